@@ -1,0 +1,1 @@
+// Placeholder until the INI reader and writer land.
