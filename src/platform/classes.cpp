@@ -1,0 +1,100 @@
+#include "classes.h"
+
+#include <algorithm>
+
+bool SameText(const std::string& A, const std::string& B) {
+  auto Lower = [](unsigned char C) { return C >= 'A' && C <= 'Z' ? C + 32 : C; };
+  return A.size() == B.size() && std::equal(A.begin(), A.end(), B.begin(), [&](char X, char Y) {
+           return Lower(static_cast<unsigned char>(X)) == Lower(static_cast<unsigned char>(Y));
+         });
+}
+
+TClassInfo::TClassInfo(std::string ClassName, const TClassInfo* Parent,
+                       std::vector<TPropInfo> Props)
+    : FClassName(std::move(ClassName)), FParent(Parent), FProps(std::move(Props)) {}
+
+const TPropInfo* TClassInfo::FindProp(const std::string& Name) const {
+  for (const TClassInfo* C = this; C; C = C->FParent)
+    for (const TPropInfo& P : C->FProps)
+      if (SameText(P.Name, Name))
+        return &P;
+  return nullptr;
+}
+
+const TClassInfo& TPersistent::StaticClassInfo() {
+  static const TClassInfo Info("TPersistent", nullptr, {});
+  return Info;
+}
+
+const TClassInfo& TComponent::StaticClassInfo() {
+  static const TClassInfo Info(
+      "TComponent", &TPersistent::StaticClassInfo(),
+      {{"Name", TTypeKind::tkString,
+        [](const TPersistent& P) { return static_cast<const TComponent&>(P).Name(); },
+        [](TPersistent& P, const std::string& V) { static_cast<TComponent&>(P).SetName(V); }},
+       {"Tag", TTypeKind::tkInteger, {}, {}}});
+  return Info;
+}
+
+TComponent::TComponent(TComponent* AOwner) : FOwner(AOwner) {
+  if (FOwner)
+    FOwner->FComponents.push_back(this);
+}
+
+TComponent::~TComponent() {
+  DestroyComponents();
+  if (FOwner)
+    FOwner->RemoveComponent(this);
+}
+
+void TComponent::Free(TComponent* C) {
+  if (!C)
+    return;
+  C->BeforeDestruction();
+  delete C;
+}
+
+void TComponent::BeforeDestruction() {
+  FComponentState |= csDestroying;
+  DestroyComponents();
+}
+
+// The last one first, as components are usually created in an order that later ones
+// depend on earlier ones.
+void TComponent::DestroyComponents() {
+  while (!FComponents.empty()) {
+    TComponent* C = FComponents.back();
+    FComponents.pop_back();
+    Free(C); // It still sees its owner, whose destructor has not run yet.
+  }
+}
+
+void TComponent::RemoveComponent(TComponent* C) {
+  auto It = std::find(FComponents.begin(), FComponents.end(), C);
+  if (It != FComponents.end())
+    FComponents.erase(It);
+}
+
+TComponent* TComponent::FindComponent(const std::string& AName) const {
+  if (AName.empty())
+    return nullptr;
+  for (TComponent* C : FComponents)
+    if (SameText(C->FName, AName))
+      return C;
+  return nullptr;
+}
+
+void TComponent::SetName(const std::string& NewName) {
+  if (NewName == FName)
+    return;
+  if (FOwner) {
+    TComponent* Other = FOwner->FindComponent(NewName);
+    if (Other && Other != this)
+      throw Exception("A component named " + NewName + " already exists");
+  }
+  FName = NewName;
+}
+
+void TComponent::Loaded() {
+  FComponentState &= ~csLoading;
+}

@@ -1,0 +1,147 @@
+#pragma once
+
+#include "classes.h"
+#include "graphics.h"
+
+#include <QPointer>
+#include <QWidget>
+
+class TWinControl;
+
+enum TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient };
+enum TAlignment { taLeftJustify, taRightJustify, taCenter };
+enum TMouseButton { mbLeft, mbRight, mbMiddle };
+enum TShiftStateFlag : unsigned { ssShift = 1, ssAlt = 2, ssCtrl = 4, ssLeft = 8, ssRight = 16 };
+using TShiftState = unsigned;
+using TMouseEvent =
+    std::function<void(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y)>;
+
+// Runs program code on behalf of Qt. An error never reaches Qt: the application object shows
+// it in its standard error box and the program goes on.
+void SafeDispatch(const std::function<void()>& Code);
+
+// A control is a component with a Qt widget. The control owns its widget; the Qt parent of
+// the widget is the widget of the control's Parent, which is a different relation from Owner.
+class TControl : public TComponent {
+  DECLARE_CLASS_INFO()
+public:
+  TControl(TComponent* AOwner, QWidget* Widget);
+  ~TControl() override;
+
+  QWidget* Widget() const { return FWidget; }
+
+  TWinControl* Parent() const { return FParent; }
+  virtual void SetParent(TWinControl* AParent);
+
+  int Left() const;
+  int Top() const;
+  int Width() const;
+  int Height() const;
+  void SetLeft(int Value) { SetBounds(Value, Top(), Width(), Height()); }
+  void SetTop(int Value) { SetBounds(Left(), Value, Width(), Height()); }
+  void SetWidth(int Value) { SetBounds(Left(), Top(), Value, Height()); }
+  void SetHeight(int Value) { SetBounds(Left(), Top(), Width(), Value); }
+  virtual void SetBounds(int ALeft, int ATop, int AWidth, int AHeight);
+
+  TAlign Align() const { return FAlign; }
+  void SetAlign(TAlign Value);
+
+  bool Visible() const { return FVisible; }
+  virtual void SetVisible(bool Value);
+  void Show() { SetVisible(true); }
+  void Hide() { SetVisible(false); }
+  bool Enabled() const { return FEnabled; }
+  void SetEnabled(bool Value);
+
+  // The control's own text: a caption for most controls, the contents of an edit.
+  const std::string& Text() const { return FText; }
+  void SetText(const std::string& Value);
+  const std::string& Caption() const { return FText; }
+  void SetCaption(const std::string& Value) { SetText(Value); }
+
+  const std::string& Hint() const { return FHint; }
+  void SetHint(const std::string& Value);
+
+  TColor Color() const;
+  void SetColor(TColor Value);
+  bool ParentColor() const { return FParentColor; }
+  void SetParentColor(bool Value);
+
+  const TFont& Font() const { return FFont; }
+  void SetFont(const TFont& Value);
+
+  TCursor Cursor() const { return FCursor; }
+  void SetCursor(TCursor Value);
+
+  int TabOrder() const { return FTabOrder; }
+  void SetTabOrder(int Value) { FTabOrder = Value; }
+
+  void SetName(const std::string& NewName) override;
+
+  TNotifyEvent OnClick;
+  TMouseEvent OnMouseDown;
+  virtual void Click();
+
+  // Called by the widget.
+  virtual void WidgetResized() {}
+  void WidgetMouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers Mods, QPoint Pos);
+  // Moves the widget; a new size lays out the children at once, shown or not.
+  void PlaceWidget(int ALeft, int ATop, int AWidth, int AHeight);
+  // Called when the colour in effect may have changed.
+  virtual void ColorChanged();
+  void Repaint();
+
+protected:
+  // Pushes the text to the widget.
+  virtual void TextChanged() {}
+  // Pushes the colour in effect to the widget; by default as its filled background.
+  virtual void ApplyColor();
+  // Whether renaming makes a caption equal to the old name follow the new name.
+  bool FSetCaptionOnRename = true;
+  TColor FColor = clBtnFace;
+
+private:
+  QPointer<QWidget> FWidget;
+  TWinControl* FParent = nullptr;
+  TAlign FAlign = alNone;
+  bool FVisible = true;
+  bool FEnabled = true;
+  std::string FText;
+  std::string FHint;
+  bool FParentColor = false;
+  TFont FFont;
+  TCursor FCursor = crDefault;
+  int FTabOrder = -1;
+};
+
+// A control that holds other controls and lays out the aligned ones.
+class TWinControl : public TControl {
+  DECLARE_CLASS_INFO()
+public:
+  using TControl::TControl;
+  ~TWinControl() override;
+
+  int ControlCount() const { return static_cast<int>(FControls.size()); }
+  TControl* Controls(int Index) const { return FControls.at(static_cast<size_t>(Index)); }
+
+  // Places the aligned children: top, bottom, left, right, then client, each group in order of
+  // position, inside ClientRect.
+  // Trigger, the control whose change asks for it, goes first among equal positions.
+  virtual void Realign(TControl* Trigger = nullptr);
+  // The area that aligned children share, in widget coordinates.
+  virtual QRect ClientRect() const;
+  void WidgetResized() override { Realign(); }
+  void ColorChanged() override;
+
+  // Told by every descendant control that is being destroyed.
+  virtual void ControlDestroying(TControl*) {}
+
+  // Chains the focus order of this control's children by TabOrder, depth first.
+  void ApplyTabOrder(QWidget*& Previous);
+
+private:
+  friend class TControl;
+  void InsertControl(TControl* C);
+  void RemoveControl(TControl* C);
+  std::vector<TControl*> FControls;
+};

@@ -1,0 +1,162 @@
+#include "extctrls.h"
+
+#include "controlwidget.h"
+
+#include <QPainter>
+
+namespace {
+
+class TPanelWidget : public TControlWidget<QWidget> {
+public:
+  TPanelWidget() : TControlWidget<QWidget>(true) {}
+
+protected:
+  void paintEvent(QPaintEvent*) override {
+    if (!Control)
+      return;
+    QPainter P(this);
+    static_cast<TPanel*>(Control)->Paint(P);
+  }
+};
+
+// Draws Width nested rectangle outlines, top and left in Top, bottom and right in Bottom,
+// and shrinks R by Width on every side.
+void Frame3D(QPainter& P, QRect& R, const QColor& Top, const QColor& Bottom, int Width) {
+  for (int I = 0; I < Width && R.width() > 0 && R.height() > 0; ++I) {
+    const int L = R.left(), T = R.top(), Rt = R.right(), B = R.bottom();
+    P.setPen(Top);
+    P.drawLine(L, B, L, T);
+    P.drawLine(L, T, Rt, T);
+    P.setPen(Bottom);
+    P.drawLine(Rt, T, Rt, B);
+    P.drawLine(Rt, B, L, B);
+    R.adjust(1, 1, -1, -1);
+  }
+}
+
+void BevelColors(TPanelBevel Bevel, QColor& Top, QColor& Bottom) {
+  const QColor Light = ColorToQColor(clBtnHighlight), Dark = ColorToQColor(clBtnShadow);
+  Top = Bevel == bvLowered ? Dark : Light;
+  Bottom = Bevel == bvLowered ? Light : Dark;
+}
+
+} // namespace
+
+const TClassInfo& TPanel::StaticClassInfo() {
+  static const TClassInfo Info("TPanel", &TWinControl::StaticClassInfo(),
+                               {{"BevelInner", TTypeKind::tkEnumeration, {}, {}},
+                                {"BevelOuter", TTypeKind::tkEnumeration, {}, {}},
+                                {"BevelWidth", TTypeKind::tkInteger, {}, {}},
+                                {"Color", TTypeKind::tkInteger, {}, {}}});
+  return Info;
+}
+
+TPanel::TPanel(TComponent* AOwner) : TWinControl(AOwner, new TPanelWidget) {
+  Widget()->resize(185, 41);
+}
+
+void TPanel::BevelsChanged() {
+  Realign();
+  Repaint();
+}
+
+void TPanel::SetBevelInner(TPanelBevel Value) {
+  FBevelInner = Value;
+  BevelsChanged();
+}
+
+void TPanel::SetBevelOuter(TPanelBevel Value) {
+  FBevelOuter = Value;
+  BevelsChanged();
+}
+
+void TPanel::SetBevelWidth(int Value) {
+  if (Value < 1)
+    throw ERangeError("Range check error");
+  FBevelWidth = Value;
+  BevelsChanged();
+}
+
+void TPanel::SetBorderWidth(int Value) {
+  FBorderWidth = Value < 0 ? 0 : Value;
+  BevelsChanged();
+}
+
+void TPanel::SetAlignment(TAlignment Value) {
+  FAlignment = Value;
+  Repaint();
+}
+
+QRect TPanel::ClientRect() const {
+  int Inset = FBorderWidth;
+  if (FBevelOuter != bvNone)
+    Inset += FBevelWidth;
+  if (FBevelInner != bvNone)
+    Inset += FBevelWidth;
+  return QRect(0, 0, Width(), Height()).adjusted(Inset, Inset, -Inset, -Inset);
+}
+
+void TPanel::Paint(QPainter& P) {
+  QRect R(0, 0, Width(), Height());
+  const QColor Face = ColorToQColor(Color());
+  QColor Top, Bottom;
+  if (FBevelOuter != bvNone) {
+    BevelColors(FBevelOuter, Top, Bottom);
+    Frame3D(P, R, Top, Bottom, FBevelWidth);
+  }
+  Frame3D(P, R, Face, Face, FBorderWidth);
+  if (FBevelInner != bvNone) {
+    BevelColors(FBevelInner, Top, Bottom);
+    Frame3D(P, R, Top, Bottom, FBevelWidth);
+  }
+  P.fillRect(R, Face);
+  if (Text().empty())
+    return;
+  P.setFont(Widget()->font());
+  P.setPen(ColorToQColor(Font().Color));
+  const int H = FAlignment == taLeftJustify    ? Qt::AlignLeft
+                : FAlignment == taRightJustify ? Qt::AlignRight
+                                               : Qt::AlignHCenter;
+  P.drawText(R, H | Qt::AlignVCenter | Qt::TextSingleLine | Qt::TextHideMnemonic,
+             QString::fromLatin1(Text().c_str()));
+}
+
+const TClassInfo& TTimer::StaticClassInfo() {
+  static const TClassInfo Info(
+      "TTimer", &TComponent::StaticClassInfo(),
+      {{"Enabled", TTypeKind::tkEnumeration, {}, {}}, {"Interval", TTypeKind::tkInteger, {}, {}}});
+  return Info;
+}
+
+TTimer::TTimer(TComponent* AOwner) : TComponent(AOwner) {
+  FTimer.setTimerType(Qt::PreciseTimer);
+  QObject::connect(&FTimer, &QTimer::timeout, [this] { Tick(); });
+  Update();
+}
+
+void TTimer::SetEnabled(bool Value) {
+  FEnabled = Value;
+  Update();
+}
+
+void TTimer::SetInterval(int Value) {
+  FInterval = Value;
+  Update();
+}
+
+void TTimer::Update() {
+  if (FEnabled && FInterval > 0)
+    FTimer.start(FInterval);
+  else
+    FTimer.stop();
+}
+
+// A tick whose handler is still running (it opened a modal loop, an error box for instance)
+// is skipped rather than nested, so a failing handler cannot pile up error boxes.
+void TTimer::Tick() {
+  if (FInTick || !OnTimer)
+    return;
+  FInTick = true;
+  SafeDispatch([this] { OnTimer(this); });
+  FInTick = false;
+}

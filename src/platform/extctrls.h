@@ -1,0 +1,66 @@
+#pragma once
+
+#include "controls.h"
+
+#include <QTimer>
+
+class QPainter;
+
+enum TPanelBevel { bvNone, bvLowered, bvRaised, bvSpace };
+
+// A panel painted the framework's way: outer bevel, border, inner bevel, then the face with
+// the caption in one line, vertically centred.
+class TPanel : public TWinControl {
+  DECLARE_CLASS_INFO()
+public:
+  explicit TPanel(TComponent* AOwner);
+
+  TPanelBevel BevelInner() const { return FBevelInner; }
+  void SetBevelInner(TPanelBevel Value);
+  TPanelBevel BevelOuter() const { return FBevelOuter; }
+  void SetBevelOuter(TPanelBevel Value);
+  // At least 1; smaller values raise ERangeError.
+  int BevelWidth() const { return FBevelWidth; }
+  void SetBevelWidth(int Value);
+  int BorderWidth() const { return FBorderWidth; }
+  void SetBorderWidth(int Value);
+  TAlignment Alignment() const { return FAlignment; }
+  void SetAlignment(TAlignment Value);
+
+  QRect ClientRect() const override;
+  void Paint(QPainter& P);
+
+protected:
+  void TextChanged() override { Repaint(); }
+  void ApplyColor() override { Repaint(); }
+
+private:
+  void BevelsChanged();
+  TPanelBevel FBevelInner = bvNone;
+  TPanelBevel FBevelOuter = bvRaised;
+  int FBevelWidth = 1;
+  int FBorderWidth = 0;
+  TAlignment FAlignment = taCenter;
+};
+
+// A message timer: its ticks are handled on the user-interface thread, also inside modal loops.
+class TTimer : public TComponent {
+  DECLARE_CLASS_INFO()
+public:
+  explicit TTimer(TComponent* AOwner);
+
+  bool Enabled() const { return FEnabled; }
+  void SetEnabled(bool Value);
+  int Interval() const { return FInterval; }
+  void SetInterval(int Value);
+
+  TNotifyEvent OnTimer;
+
+private:
+  void Update();
+  void Tick();
+  QTimer FTimer;
+  bool FEnabled = true;
+  int FInterval = 1000;
+  bool FInTick = false;
+};

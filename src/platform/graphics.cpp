@@ -1,0 +1,32 @@
+#include "graphics.h"
+
+QColor ColorToQColor(TColor Color) {
+  if (Color & clSystemColor) {
+    switch (Color) {
+    case clWindow:
+    case clBtnHighlight:
+      return QColor(255, 255, 255);
+    case clBtnFace:
+      return QColor(240, 240, 240);
+    case clBtnShadow:
+      return QColor(160, 160, 160);
+    default:
+      return QColor(0, 0, 0);
+    }
+  }
+  return QColor(Color & 0xFF, (Color >> 8) & 0xFF, (Color >> 16) & 0xFF);
+}
+
+QFont TFont::ToQFont() const {
+  QFont F(QString::fromLatin1(Name.c_str()));
+  // The framework's fonts have no exact equivalent here: fontconfig picks the nearest family,
+  // and a sans-serif one when the name is unknown.
+  F.setStyleHint(QFont::SansSerif);
+  const int Pixels = Height < 0 ? -Height : (Height * 4 + 2) / 5;
+  F.setPixelSize(Pixels > 0 ? Pixels : 11);
+  F.setBold(Style & fsBold);
+  F.setItalic(Style & fsItalic);
+  F.setUnderline(Style & fsUnderline);
+  F.setStrikeOut(Style & fsStrikeOut);
+  return F;
+}

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "controls.h"
+
+// An up and a down arrow button, one above the other; holding one repeats it.
+class TSpinButton : public TWinControl {
+  DECLARE_CLASS_INFO()
+public:
+  explicit TSpinButton(TComponent* AOwner);
+  TNotifyEvent OnUpClick;
+  TNotifyEvent OnDownClick;
+  void WidgetResized() override;
+  QWidget* UpButton() const { return FUp; }
+  QWidget* DownButton() const { return FDown; }
+
+private:
+  QWidget* FUp;
+  QWidget* FDown;
+};

@@ -1,0 +1,255 @@
+#include "stdctrls.h"
+
+#include "controlwidget.h"
+#include "forms.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+namespace {
+
+QString Latin1(const std::string& S) {
+  return QString::fromLatin1(S.data(), qsizetype(S.size()));
+}
+
+class TCheckBoxWidget : public TControlWidget<QCheckBox> {
+protected:
+  // The control decides the next state, so that the user's click and code share one path.
+  void nextCheckState() override {
+    if (auto* C = static_cast<TCheckBox*>(Control))
+      SafeDispatch([C] { C->Toggle(); });
+  }
+};
+
+Qt::Alignment HorizontalAlignment(TAlignment A) {
+  return A == taRightJustify ? Qt::AlignRight : A == taCenter ? Qt::AlignHCenter : Qt::AlignLeft;
+}
+
+} // namespace
+
+const TClassInfo& TLabel::StaticClassInfo() {
+  static const TClassInfo Info("TLabel", &TControl::StaticClassInfo(), {});
+  return Info;
+}
+
+TLabel::TLabel(TComponent* AOwner) : TControl(AOwner, new TControlWidget<QLabel>(true)) {
+  auto* L = static_cast<QLabel*>(Widget());
+  L->setTextFormat(Qt::PlainText);
+  L->resize(65, 17);
+  SetParentColor(true);
+  ApplyAlignment();
+}
+
+void TLabel::ApplyAlignment() {
+  static_cast<QLabel*>(Widget())->setAlignment(HorizontalAlignment(FAlignment) | Qt::AlignTop);
+}
+
+void TLabel::SetAlignment(TAlignment Value) {
+  FAlignment = Value;
+  ApplyAlignment();
+}
+
+void TLabel::SetAutoSize(bool Value) {
+  FAutoSize = Value;
+  if (Value)
+    Widget()->adjustSize();
+}
+
+void TLabel::SetWordWrap(bool Value) {
+  FWordWrap = Value;
+  static_cast<QLabel*>(Widget())->setWordWrap(Value);
+}
+
+void TLabel::TextChanged() {
+  static_cast<QLabel*>(Widget())->setText(Latin1(Text()));
+  if (FAutoSize)
+    Widget()->adjustSize();
+}
+
+const TClassInfo& TButton::StaticClassInfo() {
+  static const TClassInfo Info("TButton", &TWinControl::StaticClassInfo(), {});
+  return Info;
+}
+
+TButton::TButton(TComponent* AOwner) : TWinControl(AOwner, new TControlWidget<QPushButton>) {
+  auto* B = static_cast<QPushButton*>(Widget());
+  B->setAutoDefault(false);
+  B->resize(75, 25);
+  QObject::connect(B, &QPushButton::clicked, [this] { SafeDispatch([this] { Click(); }); });
+}
+
+void TButton::SetDefault(bool Value) {
+  FDefault = Value;
+  static_cast<QPushButton*>(Widget())->setDefault(Value);
+}
+
+void TButton::TextChanged() {
+  static_cast<QPushButton*>(Widget())->setText(Latin1(Text()));
+}
+
+void TButton::Click() {
+  if (FModalResult != mrNone)
+    if (TForm* F = GetParentForm(this))
+      F->SetModalResult(FModalResult);
+  TWinControl::Click();
+}
+
+const TClassInfo& TCheckBox::StaticClassInfo() {
+  static const TClassInfo Info("TCheckBox", &TWinControl::StaticClassInfo(),
+                               {{"State", TTypeKind::tkEnumeration, {}, {}},
+                                {"Checked", TTypeKind::tkEnumeration, {}, {}},
+                                {"AllowGrayed", TTypeKind::tkEnumeration, {}, {}}});
+  return Info;
+}
+
+TCheckBox::TCheckBox(TComponent* AOwner) : TWinControl(AOwner, new TCheckBoxWidget) {
+  Widget()->resize(97, 17);
+  SetParentColor(true);
+}
+
+void TCheckBox::ShowState() {
+  auto* B = static_cast<QCheckBox*>(Widget());
+  B->setTristate(FAllowGrayed || FState == cbGrayed);
+  B->setCheckState(FState == cbChecked  ? Qt::Checked
+                   : FState == cbGrayed ? Qt::PartiallyChecked
+                                        : Qt::Unchecked);
+}
+
+void TCheckBox::SetState(TCheckBoxState Value) {
+  if (Value == FState)
+    return;
+  FState = Value;
+  ShowState();
+  Click();
+}
+
+void TCheckBox::SetAllowGrayed(bool Value) {
+  FAllowGrayed = Value;
+  ShowState();
+}
+
+void TCheckBox::Toggle() {
+  switch (FState) {
+  case cbUnchecked:
+    SetState(FAllowGrayed ? cbGrayed : cbChecked);
+    break;
+  case cbChecked:
+    SetState(cbUnchecked);
+    break;
+  case cbGrayed:
+    SetState(cbChecked);
+    break;
+  }
+}
+
+void TCheckBox::SetAlignment(TAlignment Value) {
+  FAlignment = Value;
+  Widget()->setLayoutDirection(Value == taLeftJustify ? Qt::RightToLeft : Qt::LeftToRight);
+}
+
+void TCheckBox::TextChanged() {
+  static_cast<QCheckBox*>(Widget())->setText(Latin1(Text()));
+}
+
+const TClassInfo& TRadioButton::StaticClassInfo() {
+  static const TClassInfo Info("TRadioButton", &TWinControl::StaticClassInfo(), {});
+  return Info;
+}
+
+TRadioButton::TRadioButton(TComponent* AOwner)
+    : TWinControl(AOwner, new TControlWidget<QRadioButton>) {
+  static_cast<QRadioButton*>(Widget())->setAutoExclusive(false);
+  Widget()->resize(113, 17);
+  SetParentColor(true);
+}
+
+bool TRadioButton::Checked() const {
+  return static_cast<QRadioButton*>(Widget())->isChecked();
+}
+
+void TRadioButton::SetChecked(bool Value) {
+  static_cast<QRadioButton*>(Widget())->setChecked(Value);
+}
+
+void TRadioButton::TextChanged() {
+  static_cast<QRadioButton*>(Widget())->setText(Latin1(Text()));
+}
+
+const TClassInfo& TEdit::StaticClassInfo() {
+  static const TClassInfo Info("TEdit", &TWinControl::StaticClassInfo(), {});
+  return Info;
+}
+
+TEdit::TEdit(TComponent* AOwner) : TWinControl(AOwner, new TControlWidget<QLineEdit>) {
+  auto* E = static_cast<QLineEdit*>(Widget());
+  E->resize(121, 21);
+  SetColor(clWindow);
+  QObject::connect(E, &QLineEdit::textEdited, [this](const QString& S) {
+    const QByteArray B = S.toLatin1();
+    SetText(std::string(B.constData(), size_t(B.size())));
+  });
+}
+
+bool TEdit::ReadOnly() const {
+  return static_cast<QLineEdit*>(Widget())->isReadOnly();
+}
+void TEdit::SetReadOnly(bool Value) {
+  static_cast<QLineEdit*>(Widget())->setReadOnly(Value);
+}
+
+int TEdit::SelStart() const {
+  auto* E = static_cast<QLineEdit*>(Widget());
+  return E->hasSelectedText() ? int(E->selectionStart()) : int(E->cursorPosition());
+}
+
+void TEdit::SetSelStart(int Value) {
+  auto* E = static_cast<QLineEdit*>(Widget());
+  E->deselect();
+  E->setCursorPosition(Value);
+}
+
+int TEdit::SelLength() const {
+  return int(static_cast<QLineEdit*>(Widget())->selectedText().size());
+}
+
+void TEdit::SetSelLength(int Value) {
+  auto* E = static_cast<QLineEdit*>(Widget());
+  const int Start = SelStart();
+  if (Value <= 0) {
+    E->deselect();
+    E->setCursorPosition(Start);
+  } else {
+    E->setSelection(Start, std::min<int>(Value, int(E->text().size()) - Start));
+  }
+}
+
+void TEdit::TextChanged() {
+  auto* E = static_cast<QLineEdit*>(Widget());
+  const QString S = Latin1(Text());
+  if (E->text() != S)
+    E->setText(S);
+}
+
+void TEdit::ApplyColor() {
+  QPalette P = Widget()->palette();
+  P.setColor(QPalette::Base, ColorToQColor(Color()));
+  Widget()->setPalette(P);
+}
+
+const TClassInfo& TGroupBox::StaticClassInfo() {
+  static const TClassInfo Info("TGroupBox", &TWinControl::StaticClassInfo(), {});
+  return Info;
+}
+
+TGroupBox::TGroupBox(TComponent* AOwner) : TWinControl(AOwner, new TControlWidget<QGroupBox>) {
+  Widget()->resize(185, 105);
+  SetParentColor(true);
+}
+
+void TGroupBox::TextChanged() {
+  static_cast<QGroupBox*>(Widget())->setTitle(Latin1(Text()));
+}

@@ -1,0 +1,123 @@
+#pragma once
+
+#include "controls.h"
+
+class TLabel : public TControl {
+  DECLARE_CLASS_INFO()
+public:
+  explicit TLabel(TComponent* AOwner);
+  TAlignment Alignment() const { return FAlignment; }
+  void SetAlignment(TAlignment Value);
+  bool AutoSize() const { return FAutoSize; }
+  void SetAutoSize(bool Value);
+  bool WordWrap() const { return FWordWrap; }
+  void SetWordWrap(bool Value);
+
+protected:
+  void TextChanged() override;
+
+private:
+  void ApplyAlignment();
+  TAlignment FAlignment = taLeftJustify;
+  bool FAutoSize = true;
+  bool FWordWrap = false;
+};
+
+enum TModalResult : int { mrNone = 0, mrOk = 1, mrCancel = 2 };
+
+// A push button. A button with a modal result hands it to its form when clicked; the
+// form's Enter and Escape reach the Default and Cancel buttons while they are visible
+// and enabled.
+class TButton : public TWinControl {
+  DECLARE_CLASS_INFO()
+public:
+  explicit TButton(TComponent* AOwner);
+  bool Default() const { return FDefault; }
+  void SetDefault(bool Value);
+  bool Cancel() const { return FCancel; }
+  void SetCancel(bool Value) { FCancel = Value; }
+  int ModalResult() const { return FModalResult; }
+  void SetModalResult(int Value) { FModalResult = Value; }
+  void Click() override;
+
+protected:
+  void ApplyColor() override {}
+  void TextChanged() override;
+
+private:
+  bool FDefault = false;
+  bool FCancel = false;
+  int FModalResult = mrNone;
+};
+
+enum TCheckBoxState { cbUnchecked, cbChecked, cbGrayed };
+
+// A check box whose Click runs on every change of state, whoever makes it, and never for a
+// state it already has.
+class TCheckBox : public TWinControl {
+  DECLARE_CLASS_INFO()
+public:
+  explicit TCheckBox(TComponent* AOwner);
+  TCheckBoxState State() const { return FState; }
+  void SetState(TCheckBoxState Value);
+  bool Checked() const { return FState == cbChecked; }
+  void SetChecked(bool Value) { SetState(Value ? cbChecked : cbUnchecked); }
+  bool AllowGrayed() const { return FAllowGrayed; }
+  void SetAllowGrayed(bool Value);
+  // taRightJustify puts the text right of the box, taLeftJustify left of it.
+  TAlignment Alignment() const { return FAlignment; }
+  void SetAlignment(TAlignment Value);
+  // The state a click by the user gives.
+  void Toggle();
+
+protected:
+  void TextChanged() override;
+
+private:
+  void ShowState();
+  TCheckBoxState FState = cbUnchecked;
+  bool FAllowGrayed = false;
+  TAlignment FAlignment = taRightJustify;
+};
+
+class TRadioButton : public TWinControl {
+  DECLARE_CLASS_INFO()
+public:
+  explicit TRadioButton(TComponent* AOwner);
+  bool Checked() const;
+  void SetChecked(bool Value);
+
+protected:
+  void TextChanged() override;
+};
+
+// A single-line edit; the program uses it read-only, as a display with a selection.
+class TEdit : public TWinControl {
+  DECLARE_CLASS_INFO()
+public:
+  explicit TEdit(TComponent* AOwner);
+  bool ReadOnly() const;
+  void SetReadOnly(bool Value);
+  int SelStart() const;
+  void SetSelStart(int Value);
+  int SelLength() const;
+  void SetSelLength(int Value);
+  bool HideSelection() const { return FHideSelection; }
+  void SetHideSelection(bool Value) { FHideSelection = Value; }
+
+protected:
+  void ApplyColor() override;
+  void TextChanged() override;
+
+private:
+  bool FHideSelection = true;
+};
+
+class TGroupBox : public TWinControl {
+  DECLARE_CLASS_INFO()
+public:
+  explicit TGroupBox(TComponent* AOwner);
+
+protected:
+  void TextChanged() override;
+};
