@@ -84,8 +84,8 @@ std::string NumberFormat(int Decimals, double Value) {
   const double Mag = std::fabs(Value);
   std::string Out;
 
-  // From 10^18 on the whole part alone exceeds 18 digits. Values there are whole numbers, so
-  // rounding below never carries a smaller value up into this range.
+  // From 10^18 on the whole part alone exceeds 18 digits. The doubles just below it are whole
+  // numbers, so rounding never carries one of them up to 10^18.
   if (Mag >= 1e18) {
     if (Value < 0)
       Out += '-';
@@ -105,6 +105,7 @@ std::string NumberFormat(int Decimals, double Value) {
   const bool IsZero = std::all_of(Buf, Buf + Len, [](char C) { return C == '0' || C == '.'; });
   if (Value < 0 && !IsZero)
     Out += '-';
+  // A NUL thousand separator means none: it could never be shown.
   for (int I = 0; I < WholeLen; ++I) {
     if (I > 0 && (WholeLen - I) % 3 == 0 && Settings.ThousandSeparator != '\0')
       Out += Settings.ThousandSeparator;
