@@ -300,10 +300,16 @@ void TFormLoader::Register(TComponent* C, const std::string& Name, TWinControl* 
   }
 }
 
-// A failing Loaded is shown and the form goes on loading.
+// A failing Loaded is shown once the form is up, and the form goes on loading.
 void TFormLoader::Finish() {
   auto Load = [](TComponent* C) {
-    SafeDispatch([C] { C->Loaded(); });
+    try {
+      C->Loaded();
+    } catch (const std::exception& E) {
+      ReportErrorLater(E.what());
+    } catch (...) {
+      ReportErrorLater("Unknown error");
+    }
     C->ClearComponentState(csLoading);
   };
   Load(FRoot);

@@ -1,0 +1,11 @@
+#pragma once
+
+#include "kinicomp.h"
+
+// The program's persistent check box. Its class name alone matters: it gives the binding the
+// generic name "kCheckBox" and the caption rule the prefix to strip.
+class TkCheckBox : public TCheckBoxIni {
+  DECLARE_CLASS_INFO()
+public:
+  using TCheckBoxIni::TCheckBoxIni;
+};

@@ -1,0 +1,274 @@
+#include "kinicomp.h"
+
+#include "numtext.h"
+
+#include <climits>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+std::string ProgramPath() {
+  char Buffer[PATH_MAX];
+  const ssize_t N = readlink("/proc/self/exe", Buffer, sizeof Buffer - 1);
+  return N > 0 ? std::string(Buffer, size_t(N)) : std::string();
+}
+
+bool FileExists(const std::string& Path) {
+  struct stat St;
+  return stat(Path.c_str(), &St) == 0 && !S_ISDIR(St.st_mode);
+}
+
+// Position of the first occurrence of Needle in Hay, ignoring the case of ASCII letters.
+size_t FindText(const std::string& Hay, const std::string& Needle) {
+  if (Needle.empty() || Needle.size() > Hay.size())
+    return std::string::npos;
+  for (size_t I = 0; I + Needle.size() <= Hay.size(); ++I)
+    if (SameText(Hay.substr(I, Needle.size()), Needle))
+      return I;
+  return std::string::npos;
+}
+
+bool StartsWithText(const std::string& S, const std::string& Prefix) {
+  return S.size() >= Prefix.size() && SameText(S.substr(0, Prefix.size()), Prefix);
+}
+
+// The framework's integer conversion: the whole text must be a 32-bit number.
+int StrToIntDef(const std::string& S, int Default) {
+  std::string Whole = S;
+  return CutIntToken(Whole, "", Default);
+}
+
+const TPropInfo* FindExactProp(const TComponent* Component, const std::string& PropName) {
+  if (!Component)
+    return nullptr;
+  const TPropInfo* P = Component->ClassInfo().FindProp(PropName);
+  return P && P->Name == PropName ? P : nullptr;
+}
+
+} // namespace
+
+std::string IniFilePath(const std::string& Name) {
+  if (Name.find('/') != std::string::npos)
+    return Name;
+  if (Name == "-")
+    return "";
+  const std::string Exe = ProgramPath();
+  const size_t Slash = Exe.rfind('/');
+  const std::string Dir = Slash == std::string::npos ? "" : Exe.substr(0, Slash + 1);
+  std::string Result = Name;
+  if (Result.empty()) {
+    Result = Slash == std::string::npos ? Exe : Exe.substr(Slash + 1);
+    const size_t Dot = Result.rfind('.');
+    if (Dot != std::string::npos)
+      Result.erase(Dot);
+  }
+  const size_t LastSep = Result.find_last_of("/:");
+  const size_t Dot = Result.rfind('.');
+  if (Dot == std::string::npos || (LastSep != std::string::npos && Dot < LastSep))
+    Result += ".ini";
+  if (FileExists("./" + Result))
+    return "./" + Result;
+  return Dir + Result;
+}
+
+std::string GetStrPropByName(const TComponent* Component, const std::string& PropName,
+                             const std::string& Default) {
+  const TPropInfo* P = FindExactProp(Component, PropName);
+  if (!P)
+    return Default;
+  return P->Kind == TTypeKind::tkString ? P->GetStr(*Component) : std::string();
+}
+
+bool SetStrPropByName(TComponent* Component, const std::string& PropName,
+                      const std::string& Value) {
+  const TPropInfo* P = FindExactProp(Component, PropName);
+  if (!P)
+    return false;
+  if (P->Kind == TTypeKind::tkString)
+    P->SetStr(*Component, Value);
+  return true;
+}
+
+int ClampInt(int Value, int Lo, int Hi) {
+  if (Value < Lo)
+    Value = Lo;
+  if (Value > Hi)
+    Value = Hi;
+  return Value;
+}
+
+const TClassInfo& TIniSave::StaticClassInfo() {
+  auto Text = [](const char* Name, const std::string& (TIniSave::*Get)() const,
+                 void (TIniSave::*Set)(const std::string&)) {
+    return TPropInfo{
+        Name, TTypeKind::tkString,
+        [Get](const TPersistent& P) { return (static_cast<const TIniSave&>(P).*Get)(); },
+        [Set](TPersistent& P, const std::string& V) { (static_cast<TIniSave&>(P).*Set)(V); }};
+  };
+  static const TClassInfo Info(
+      "TIniSave", &TPersistent::StaticClassInfo(),
+      {{"AutoSave", TTypeKind::tkEnumeration, {}, {}},
+       Text("IniName", &TIniSave::IniName, &TIniSave::SetIniName),
+       Text("IniSection", &TIniSave::IniSection, &TIniSave::SetIniSection),
+       Text("SaveName", &TIniSave::SaveName, &TIniSave::SetSaveName),
+       Text("PropName", &TIniSave::PropName, &TIniSave::SetPropName),
+       {"GenName", TTypeKind::tkString,
+        [](const TPersistent& P) { return static_cast<const TIniSave&>(P).GenName(); },
+        [](TPersistent& P, const std::string& V) { static_cast<TIniSave&>(P).SetGenName(V); }},
+       {"AsString", TTypeKind::tkString,
+        [](const TPersistent& P) {
+          return const_cast<TIniSave&>(static_cast<const TIniSave&>(P)).GetAsString();
+        },
+        [](TPersistent& P, const std::string& V) { static_cast<TIniSave&>(P).SetAsString(V); }}});
+  return Info;
+}
+
+TIniSave::TIniSave(TComponent* AComponent) : FComponent(AComponent) {}
+
+std::string TIniSave::DefaultGenName() const {
+  return FComponent ? FComponent->ClassName().substr(1, 20) : std::string();
+}
+
+std::string TIniSave::GenName() const {
+  return FGenName ? *FGenName : DefaultGenName();
+}
+
+std::unique_ptr<TIniFile> TIniSave::OpenIniFile() {
+  if (!FComponent || (FComponent->ComponentState() & csDesigning) || FIniSection == "-")
+    return nullptr;
+  return std::make_unique<TIniFile>(IniFilePath(FIniName));
+}
+
+std::string TIniSave::GetKeyName() {
+  if (!FSaveName.empty())
+    return FSaveName;
+  if (!FComponent)
+    return "";
+  const std::string& Whole = FComponent->Name();
+  const std::string Gen = GenName();
+  if (Gen.empty())
+    return Whole;
+  std::string K = Whole;
+  const size_t At = K.find(Gen);
+  if (At != std::string::npos)
+    K.erase(0, At + Gen.size());
+  // What is left must start like an identifier ('@' and above); a digit or a sign does not.
+  if (K.empty() || static_cast<unsigned char>(K[0]) < 64)
+    return Whole;
+  return K;
+}
+
+std::string TIniSave::GetSectionName() {
+  if (!FIniSection.empty())
+    return FIniSection;
+  if (FComponent && FComponent->Owner())
+    return FComponent->Owner()->Name() + "-Params";
+  return "";
+}
+
+void TIniSave::LoadValue() {
+  std::unique_ptr<TIniFile> Ini = OpenIniFile();
+  if (!Ini)
+    return;
+  const std::string Key = GetKeyName();
+  const std::string Section = GetSectionName();
+  const std::string Text = Ini->ReadString(Section, Key, "");
+  if (!Text.empty())
+    SetAsString(Text);
+}
+
+void TIniSave::SaveValue() {
+  std::unique_ptr<TIniFile> Ini = OpenIniFile();
+  if (!Ini)
+    return;
+  const std::string Text = GetAsString();
+  const std::string Key = GetKeyName();
+  const std::string Section = GetSectionName();
+  Ini->WriteString(Section, Key, Text);
+}
+
+void TIniSave::StoreValue() {
+  if (FComponent && !(FComponent->ComponentState() & csLoading))
+    SaveValue();
+}
+
+void TIniSave::AutoStore() {
+  if (FAutoSave)
+    StoreValue();
+}
+
+void TIniSave::SetAsString(const std::string& Value) {
+  SetStrPropByName(FComponent, FPropName, Value);
+}
+
+std::string TIniSave::GetAsString() {
+  return GetStrPropByName(FComponent, FPropName, "");
+}
+
+bool TIniSave::IsGenNameStored() {
+  return GenName() != DefaultGenName();
+}
+
+bool TIniSave::IsPropNameStored() {
+  return FPropName != "AsString";
+}
+
+const TClassInfo& TCheckBoxIni::StaticClassInfo() {
+  static const TClassInfo Info(
+      "TCheckBoxIni", &TCheckBox::StaticClassInfo(),
+      {{"Ini", TTypeKind::tkClass, {}, {}},
+       StrProp<TCheckBoxIni>("AsString", &TCheckBoxIni::GetAsString, &TCheckBoxIni::SetAsString),
+       {"Align", TTypeKind::tkEnumeration, {}, {}}});
+  return Info;
+}
+
+TCheckBoxIni::TCheckBoxIni(TComponent* AOwner)
+    : TCheckBox(AOwner), FIni(std::make_unique<TIniSave>(this)) {
+  FIni->SetAutoSave(true);
+}
+
+// The binding goes first and writes nothing: every change has been stored as it happened.
+TCheckBoxIni::~TCheckBoxIni() {
+  FIni.reset();
+}
+
+void TCheckBoxIni::Loaded() {
+  TCheckBox::Loaded();
+  FIni->LoadValue();
+}
+
+void TCheckBoxIni::Click() {
+  TCheckBox::Click();
+  FIni->AutoStore();
+}
+
+void TCheckBoxIni::SetAsString(const std::string& Value) {
+  SetState(static_cast<TCheckBoxState>(ClampInt(StrToIntDef(Value, 0), 0, 2)));
+}
+
+std::string TCheckBoxIni::GetAsString() const {
+  return std::to_string(static_cast<int>(State()));
+}
+
+void TCheckBoxIni::SetName(const std::string& NewName) {
+  const std::string OldName = Name();
+  TCheckBox::SetName(NewName);
+  SetCaption(CaptionFromName(NewName, OldName, Caption()));
+}
+
+// The caption keeps following the name with a prefix left off: the prefix that separated the
+// old caption from the old name, or else the generic name taken from the class.
+std::string TCheckBoxIni::CaptionFromName(const std::string& NewName, const std::string& OldName,
+                                          const std::string& Caption) const {
+  const std::string Generic = ClassName().substr(1, 50);
+  const size_t At = FindText(OldName, Caption);
+  if (At != std::string::npos && At > 0 && At + Caption.size() == OldName.size()) {
+    const std::string Prefix = OldName.substr(0, At);
+    if (StartsWithText(NewName, Prefix))
+      return NewName.substr(Prefix.size(), 200);
+  }
+  if (StartsWithText(Caption, Generic))
+    return Caption.substr(Generic.size(), 200);
+  return Caption;
+}

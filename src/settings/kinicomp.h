@@ -1,0 +1,97 @@
+#pragma once
+
+#include "classes.h"
+#include "inifiles.h"
+#include "stdctrls.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+
+// Where the INI file named Name lies. A Name with a "/" is taken as it stands; "-" gives the
+// empty path; otherwise the program's own name stands in for an empty Name, ".ini" is added
+// when there is no extension, and a file of that name in the current directory wins over the
+// one beside the program.
+std::string IniFilePath(const std::string& Name);
+
+// A published text property of Component found by PropName, whose declared name must equal
+// PropName exactly once the case-blind look-up has found it.
+std::string GetStrPropByName(const TComponent* Component, const std::string& PropName,
+                             const std::string& Default);
+bool SetStrPropByName(TComponent* Component, const std::string& PropName, const std::string& Value);
+
+int ClampInt(int Value, int Lo, int Hi);
+
+// Ties one text property of a component to one key of the INI file. The file, the section and
+// the key follow from the component's names unless a setting gives them; IniSection "-"
+// switches the binding off.
+class TIniSave : public TPersistent {
+  DECLARE_CLASS_INFO()
+public:
+  explicit TIniSave(TComponent* AComponent);
+
+  TComponent* Component() const { return FComponent; }
+
+  bool AutoSave() const { return FAutoSave; }
+  void SetAutoSave(bool Value) { FAutoSave = Value; }
+  const std::string& IniName() const { return FIniName; }
+  void SetIniName(const std::string& Value) { FIniName = Value; }
+  const std::string& IniSection() const { return FIniSection; }
+  void SetIniSection(const std::string& Value) { FIniSection = Value; }
+  const std::string& SaveName() const { return FSaveName; }
+  void SetSaveName(const std::string& Value) { FSaveName = Value; }
+  const std::string& PropName() const { return FPropName; }
+  void SetPropName(const std::string& Value) { FPropName = Value; }
+  // Until set, the bound component's class name without its first character, at most 20
+  // characters: taken when asked for, so that it is the final class's name.
+  std::string GenName() const;
+  void SetGenName(const std::string& Value) { FGenName = Value; }
+
+  virtual std::unique_ptr<TIniFile> OpenIniFile();
+  virtual std::string GetKeyName();
+  virtual std::string GetSectionName();
+  virtual void LoadValue();
+  virtual void SaveValue();
+  virtual void StoreValue();
+  virtual void AutoStore();
+  virtual void SetAsString(const std::string& Value);
+  virtual std::string GetAsString();
+  virtual bool IsGenNameStored();
+  virtual bool IsPropNameStored();
+
+private:
+  std::string DefaultGenName() const;
+
+  bool FAutoSave = false;
+  std::string FSaveName;
+  std::string FIniName;
+  std::string FIniSection;
+  std::string FPropName = "AsString";
+  std::optional<std::string> FGenName;
+  TComponent* FComponent;
+};
+
+// A check box that stores its state ("0", "1" or "2") at every change and reads it back once
+// its form has been loaded; its caption follows its name when renamed.
+class TCheckBoxIni : public TCheckBox {
+  DECLARE_CLASS_INFO()
+public:
+  explicit TCheckBoxIni(TComponent* AOwner);
+  ~TCheckBoxIni() override;
+
+  TIniSave* Ini() const { return FIni.get(); }
+
+  void Loaded() override;
+  void Click() override;
+  void SetName(const std::string& NewName) override;
+
+  virtual void SetAsString(const std::string& Value);
+  virtual std::string GetAsString() const;
+
+  // The caption that renaming from OldName to NewName gives Caption.
+  std::string CaptionFromName(const std::string& NewName, const std::string& OldName,
+                              const std::string& Caption) const;
+
+private:
+  std::unique_ptr<TIniSave> FIni;
+};

@@ -1,0 +1,66 @@
+#include "savepos.h"
+
+#include "numtext.h"
+
+const TClassInfo& TSavePos::StaticClassInfo() {
+  static const TClassInfo Info(
+      "TSavePos", &TComponent::StaticClassInfo(),
+      {StrProp<TSavePos>("AsString", &TSavePos::GetAsString, &TSavePos::SetAsString),
+       {"Ini", TTypeKind::tkClass, {}, {}}});
+  return Info;
+}
+
+TSavePos::TSavePos(TComponent* AOwner)
+    : TComponent(AOwner), FIni(std::make_unique<TIniSave>(this)) {
+  FIni->SetAutoSave(true);
+  FIni->SetPropName("AsString");
+  FIni->SetIniSection("Pos");
+}
+
+// A failed write must not leave the destructor: it is shown after the fact, and the other
+// components of the window still save their values.
+TSavePos::~TSavePos() {
+  try {
+    FIni->SaveValue();
+  } catch (const std::exception& E) {
+    ReportErrorLater(E.what());
+  }
+}
+
+void TSavePos::Loaded() {
+  TComponent::Loaded();
+  FForm = nullptr;
+  if (ComponentState() & csDesigning)
+    return;
+  FForm = dynamic_cast<TForm*>(Owner());
+  if (!FForm)
+    return;
+  if (FIni->SaveName().empty())
+    FIni->SetSaveName(FForm->Name());
+  FIni->LoadValue();
+}
+
+std::string TSavePos::GetAsString() const {
+  if ((ComponentState() & csDesigning) || !FForm)
+    return "";
+  return std::to_string(FForm->Left()) + "," + std::to_string(FForm->Top()) + "," +
+         std::to_string(FForm->Width()) + "," + std::to_string(FForm->Height());
+}
+
+void TSavePos::SetAsString(const std::string& Value) {
+  if ((ComponentState() & csDesigning) || !FForm)
+    return;
+  std::string S = Value;
+  FForm->SetLeft(CutIntToken(S, ",", FForm->Left()));
+  FForm->SetTop(CutIntToken(S, ",", FForm->Top()));
+  FForm->SetWidth(CutIntToken(S, ",", FForm->Width()));
+  FForm->SetHeight(CutIntToken(S, ",", FForm->Height()));
+  if (FForm->Left() >= Screen->Width())
+    FForm->SetLeft(0);
+  if (FForm->Top() >= Screen->Height())
+    FForm->SetTop(0);
+  if (int64_t(FForm->Left()) + FForm->Width() < 1)
+    FForm->SetLeft(0);
+  if (int64_t(FForm->Top()) + FForm->Height() < 1)
+    FForm->SetTop(0);
+}

@@ -1,0 +1,119 @@
+#include "savepos.h"
+#include "settings_fixture.h"
+
+#include <sys/stat.h>
+
+namespace {
+
+// A window with a position keeper, as the main window has one.
+class TPosForm : public TForm {
+public:
+  explicit TPosForm(TComponent* AOwner) : TForm(AOwner) {
+    TFormLoader L(this, "FormCounterTest");
+    SetBounds(207, 234, 621, 207);
+    SavePos1 = L.Add<TSavePos>("SavePos1");
+    SavePos1->Ini()->SetAutoSave(true);
+    SavePos1->Ini()->SetIniSection("Pos");
+    L.Finish();
+  }
+  TSavePos* SavePos1;
+};
+
+std::vector<int> Bounds(const TForm* F) {
+  return {F->Left(), F->Top(), F->Width(), F->Height()};
+}
+
+const char* const Ini = "settings_test.ini";
+
+} // namespace
+
+using SavePosTest = SettingsTest;
+
+TEST_F(SavePosTest, StoredTextIsAppliedAndKeptOnScreen) {
+  Screen->SetSize(1024, 768);
+  struct Case {
+    const char* Text;
+    std::vector<int> Expected;
+  } Cases[] = {
+      {"207,234,621,207", {207, 234, 621, 207}},
+      {"1500,100,400,300", {0, 100, 400, 300}},
+      {"100,800,400,300", {100, 0, 400, 300}},
+      {"-500,100,400,300", {0, 100, 400, 300}},
+      {"-300,100,400,300", {-300, 100, 400, 300}},
+      {"-400,100,400,300", {0, 100, 400, 300}},
+      {"100,-300,400,300", {100, 0, 400, 300}},
+      {"100,-299,400,300", {100, -299, 400, 300}},
+      {"900,100,400,300", {900, 100, 400, 300}},
+      {"abc,100", {207, 100, 621, 207}},
+      {"100,50", {100, 50, 621, 207}},
+      {"100,50,,", {100, 50, 621, 207}},
+      {"1,2,3,4,5", {1, 2, 3, 4}},
+      {"$10,2147483648,300,200", {16, 234, 300, 200}},
+  };
+  for (const Case& C : Cases) {
+    Put(Ini, std::string("[Pos]\r\nFormCounterTest=") + C.Text + "\r\n");
+    auto* F = CreateFormObject<TPosForm>(App.get());
+    EXPECT_EQ(Bounds(F), C.Expected) << C.Text;
+    F->SavePos1->Ini()->SetIniSection("-"); // keep the next case's file as it is
+    TComponent::Free(F);
+  }
+  Screen->ResetSize();
+}
+
+TEST_F(SavePosTest, NoStoredTextKeepsTheDesignedBoundsAndDestroyWritesThem) {
+  Put(Ini, "; settings\r\n[Pos]\r\nOther=1\r\n");
+  auto* F = CreateFormObject<TPosForm>(App.get());
+  EXPECT_EQ(Bounds(F), (std::vector<int>{207, 234, 621, 207}));
+  EXPECT_EQ(F->SavePos1->Ini()->SaveName(), "FormCounterTest");
+  EXPECT_EQ(F->SavePos1->GetAsString(), "207,234,621,207");
+  F->SetBounds(-8, -8, 400, 300);
+  EXPECT_EQ(F->SavePos1->GetAsString(), "-8,-8,400,300");
+  TComponent::Free(F);
+  EXPECT_EQ(Get(Ini), "; settings\r\n[Pos]\r\nOther=1\r\nFormCounterTest=-8,-8,400,300\r\n");
+}
+
+TEST_F(SavePosTest, WindowComesBackWhereItWasRunAfterRun) {
+  Put(Ini, "");
+  auto* F = CreateFormObject<TPosForm>(App.get());
+  F->Show();
+  F->SetBounds(50, 60, 500, 250);
+  TComponent::Free(F);
+  for (int Run = 0; Run < 3; ++Run) {
+    F = CreateFormObject<TPosForm>(App.get());
+    F->Show();
+    EXPECT_EQ(Bounds(F), (std::vector<int>{50, 60, 500, 250})) << "run " << Run;
+    TComponent::Free(F);
+  }
+  EXPECT_EQ(Get(Ini), "[Pos]\r\nFormCounterTest=50,60,500,250\r\n");
+}
+
+TEST_F(SavePosTest, OwnerThatIsNoWindowGivesAndWritesEmptyText) {
+  Put(Ini, "[Pos]\r\nHolder=1,2,3,4\r\n");
+  TComponent Holder(nullptr);
+  Holder.SetName("Holder");
+  auto* P = new TSavePos(&Holder);
+  P->Ini()->SetSaveName("Holder");
+  P->Loaded();
+  EXPECT_EQ(P->Form(), nullptr);
+  EXPECT_EQ(P->GetAsString(), "");
+  P->SetAsString("5,6,7,8"); // no window: nothing to move, nothing fails
+  TComponent::Free(P);
+  EXPECT_EQ(Get(Ini), "[Pos]\r\nHolder=\r\n");
+}
+
+TEST_F(SavePosTest, FailedWriteOnDestroyIsShownAfterwardsAndOtherSavesHappen) {
+  Put(Ini, "[Pos]\r\n");
+  Put("other.ini", "");
+  ASSERT_EQ(chmod(Path(Ini).c_str(), 0444), 0);
+  auto* F = CreateFormObject<TPosForm>(App.get());
+  // A second keeper on the same window that writes elsewhere.
+  auto* Second = new TSavePos(F);
+  Second->Ini()->SetIniName(Path("other.ini"));
+  Second->Loaded();
+  EXPECT_NO_THROW(TComponent::Free(F));
+  EXPECT_EQ(Get("other.ini"), "[Pos]\r\nFormCounterTest=207,234,621,207\r\n");
+  EXPECT_TRUE(Errors.empty());
+  App.reset(); // the shut-down shows what could not be saved
+  EXPECT_EQ(Errors, std::vector<std::string>{"Unable to write to ./settings_test.ini"});
+  EXPECT_EQ(Get(Ini), "[Pos]\r\n");
+}
