@@ -110,7 +110,7 @@ Fd CreateTempBeside(const std::string& Path, std::string& TempName) {
   std::string Prefix = Slash == std::string::npos ? std::string() : Path.substr(0, Slash + 1);
   std::string Base = Slash == std::string::npos ? Path : Path.substr(Slash + 1);
   // Leave room for the dot and the suffix within the file system's name limit.
-  Prefix += "." + Base.substr(0, 200) + ".";
+  Prefix.append(1, '.').append(Base, 0, 200).append(1, '.');
   // The name need not be unpredictable: O_EXCL turns a collision into another try.
   thread_local std::minstd_rand Random(
       static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
