@@ -67,11 +67,14 @@ public:
 
 protected:
   bool eventFilter(QObject* Receiver, QEvent* E) override {
-    if (E->type() != QEvent::KeyPress || !Control)
+    const bool Key = E->type() == QEvent::KeyPress;
+    if ((!Key && E->type() != QEvent::ToolTip) || !Control)
       return false;
     auto* W = qobject_cast<QWidget*>(Receiver);
     if (!W || W->window() != this)
       return false;
+    if (!Key) // hints show only where the form allows them
+      return !static_cast<TForm*>(Control)->ShowHint();
     // A key that a widget ignored travels on to its parent; it was handled at the first.
     const auto* K = static_cast<QKeyEvent*>(E);
     if (E == FLastEvent && K->timestamp() == FLastTimestamp && FLastReceiver &&
