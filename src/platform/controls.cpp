@@ -48,6 +48,9 @@ TControl::~TControl() {
 void TControl::SetParent(TWinControl* AParent) {
   if (AParent == FParent)
     return;
+  // The old ancestors forget it as they would forget a destroyed control.
+  for (TWinControl* P = FParent; P; P = P->Parent())
+    P->ControlDestroying(this);
   if (FParent)
     FParent->RemoveControl(this);
   FParent = AParent;

@@ -157,6 +157,12 @@ void TTimer::Tick() {
   if (FInTick || !OnTimer)
     return;
   FInTick = true;
+  const std::shared_ptr<bool> Alive = FAlive;
   SafeDispatch([this] { OnTimer(this); });
-  FInTick = false;
+  if (*Alive)
+    FInTick = false;
+}
+
+TTimer::~TTimer() {
+  *FAlive = false;
 }

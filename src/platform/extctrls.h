@@ -48,6 +48,7 @@ class TTimer : public TComponent {
   DECLARE_CLASS_INFO()
 public:
   explicit TTimer(TComponent* AOwner);
+  ~TTimer() override;
 
   bool Enabled() const { return FEnabled; }
   void SetEnabled(bool Value);
@@ -63,4 +64,6 @@ private:
   bool FEnabled = true;
   int FInterval = 1000;
   bool FInTick = false;
+  // Cleared when the timer goes, so that a tick whose handler freed it stops touching it.
+  std::shared_ptr<bool> FAlive = std::make_shared<bool>(true);
 };

@@ -67,6 +67,9 @@ public:
 
 protected:
   bool eventFilter(QObject* Receiver, QEvent* E) override {
+    // A key press has travelled as far as it goes once its release comes.
+    if (E->type() == QEvent::KeyRelease)
+      FLastEvent = nullptr;
     const bool Key = E->type() == QEvent::KeyPress;
     if ((!Key && E->type() != QEvent::ToolTip) || !Control)
       return false;

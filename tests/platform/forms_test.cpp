@@ -79,15 +79,24 @@ struct FormsTest : ::testing::Test {
   }
 };
 
-// Closes the next modal widget that appears (a message box), by pressing the given button.
-void AnswerNextBox(const QString& ButtonText, int AfterMs) {
-  QTimer::singleShot(AfterMs, [ButtonText] {
+// Once Ticks has reached 3, checks the open message box and presses one of its buttons.
+void AnswerNextBoxAfterTicks(const QString& ButtonText, const int& Ticks,
+                             std::function<void(QMessageBox*)> Check = {}) {
+  auto* Poll = new QTimer;
+  Poll->setInterval(5);
+  QObject::connect(Poll, &QTimer::timeout, [Poll, ButtonText, &Ticks, Check] {
     auto* Box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-    ASSERT_NE(Box, nullptr);
+    if (Ticks < 3 || !Box)
+      return;
+    if (Check)
+      Check(Box);
     for (QAbstractButton* B : Box->buttons())
       if (B->text() == ButtonText)
         B->click();
+    Poll->deleteLater();
+    Poll->stop();
   });
+  Poll->start();
 }
 
 } // namespace
@@ -140,20 +149,31 @@ TEST_F(FormsTest, TimersTickInsideModalFormAndWarningDialog) {
 
   int DialogTicks = 0;
   T->OnTimer = [&](TObject*) { ++DialogTicks; };
-  QTimer::singleShot(300, [&] {
-    EXPECT_GE(DialogTicks, 3);
-    auto* Box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-    ASSERT_NE(Box, nullptr);
+  AnswerNextBoxAfterTicks("Cancel", DialogTicks, [](QMessageBox* Box) {
     EXPECT_EQ(Box->windowTitle(), "Warning");
     EXPECT_EQ(Box->text(), "Sure to clear counter!");
     EXPECT_EQ(Box->icon(), QMessageBox::Warning);
-    for (QAbstractButton* B : Box->buttons())
-      if (B->text() == "Cancel")
-        B->click();
   });
   EXPECT_EQ(MessageDlg("Sure to clear counter!", mtWarning, mbOKCancel, 0), mrCancel);
-  AnswerNextBox("OK", 30);
+  DialogTicks = 0;
+  AnswerNextBoxAfterTicks("OK", DialogTicks);
   EXPECT_EQ(MessageDlg("Sure to clear counter!", mtWarning, mbOKCancel, 0), mrOk);
+}
+
+TEST_F(FormsTest, TimersTickInsideTheErrorBox) {
+  App.ErrorBoxHook = nullptr; // the real box
+  App.Title = "countertest";
+  auto* T = new TTimer(&App);
+  T->SetInterval(10);
+  int Ticks = 0;
+  T->OnTimer = [&](TObject*) { ++Ticks; };
+  AnswerNextBoxAfterTicks("OK", Ticks, [](QMessageBox* Box) {
+    EXPECT_EQ(Box->windowTitle(), "countertest");
+    EXPECT_EQ(Box->text(), "IO-card not loaded!");
+    EXPECT_EQ(Box->icon(), QMessageBox::Critical);
+  });
+  SafeDispatch([] { throw Exception("IO-card not loaded!"); });
+  EXPECT_GE(Ticks, 3);
 }
 
 TEST_F(FormsTest, TimerErrorIsShownAndTimerGoesOn) {
@@ -203,15 +223,14 @@ struct TDialogForm : TForm {
 TEST_F(FormsTest, EnterAndEscapeReachOnlyVisibleEnabledButtons) {
   auto* F = CreateFormObject<TDialogForm>(&App);
   auto RunWithKey = [&](Qt::Key Key, std::function<void()> Prepare) {
-    QTimer::singleShot(0, [&, Key, Prepare] {
+    // The key is handled at once: a form without a modal result afterwards ignored it.
+    QTimer::singleShot(0, F->Widget(), [&, Key, Prepare] {
       F->Edit->Widget()->setFocus(); // no button has the focus
       if (Prepare)
         Prepare();
       QTest::keyClick(F->Widget(), Key);
-      QTimer::singleShot(20, [&] {
-        if (F->Visible())
-          F->SetModalResult(99); // nothing happened
-      });
+      if (F->ModalResult() == mrNone)
+        F->SetModalResult(99);
     });
     return F->ShowModal();
   };
@@ -310,4 +329,52 @@ TEST(Screen, GivenSizeOverridesThePrimaryDisplay) {
   EXPECT_EQ(Screen->Height(), 768);
   Screen->ResetSize();
   EXPECT_GT(Screen->Width(), 0);
+}
+
+TEST_F(FormsTest, KeyPreviewSeesEveryKeyWhicheverWidgetGetsIt) {
+  auto* F = new TForm(&App);
+  auto* P = new TPanel(F);
+  P->SetParent(F);
+  auto* B = new TButton(F);
+  B->SetParent(P);
+  F->SetKeyPreview(true);
+  std::string Seen;
+  F->OnKeyPress = [&](TObject*, char& Key) { Seen += Key; };
+  F->Show();
+  // Keys that nothing takes travel up to the form; each is previewed exactly once.
+  QTest::keyClick(B->Widget(), Qt::Key_A);
+  QTest::keyClick(P->Widget(), Qt::Key_B);
+  QTest::keyClick(F->Widget(), Qt::Key_C);
+  QTest::keyClick(B->Widget(), Qt::Key_D);
+  EXPECT_EQ(Seen, "abcd");
+}
+
+TEST_F(FormsTest, ActiveControlIsForgottenWhenItLeavesOrGoes) {
+  auto* F = new TForm(&App);
+  auto* P = new TPanel(F);
+  P->SetParent(F);
+  auto* E = new TEdit(F);
+  E->SetParent(P);
+  F->SetActiveControl(E);
+  TComponent::Free(P); // the edit stays, without a parent
+  EXPECT_EQ(F->ActiveControl(), nullptr);
+  TComponent::Free(E);
+  F->Show(); // must not reach the freed edit
+  auto* E2 = new TEdit(F);
+  E2->SetParent(F);
+  F->SetActiveControl(E2);
+  TComponent::Free(E2);
+  EXPECT_EQ(F->ActiveControl(), nullptr);
+}
+
+TEST_F(FormsTest, TimerMayFreeItselfInItsHandler) {
+  auto* T = new TTimer(&App);
+  T->SetInterval(1);
+  bool Fired = false;
+  T->OnTimer = [&](TObject* Sender) {
+    Fired = true;
+    TComponent::Free(static_cast<TTimer*>(Sender));
+  };
+  EXPECT_TRUE(QTest::qWaitFor([&] { return Fired; }));
+  EXPECT_EQ(App.ComponentCount(), 0);
 }
