@@ -212,8 +212,8 @@ void TControl::SetCursor(TCursor Value) {
 // is being loaded: a layout names its controls before it gives them their captions.
 void TControl::SetName(const std::string& NewName) {
   auto* OwnerControl = dynamic_cast<TControl*>(Owner());
-  const bool FollowName = FSetCaptionOnRename && Name() == Text() &&
-                          !(OwnerControl && (OwnerControl->ComponentState() & csLoading));
+  const bool FollowName =
+      Name() == Text() && !(OwnerControl && (OwnerControl->ComponentState() & csLoading));
   TComponent::SetName(NewName);
   if (FollowName)
     SetText(NewName);

@@ -96,8 +96,6 @@ protected:
   virtual void TextChanged() {}
   // Pushes the colour in effect to the widget; by default as its filled background.
   virtual void ApplyColor();
-  // Whether renaming makes a caption equal to the old name follow the new name.
-  bool FSetCaptionOnRename = true;
   TColor FColor = clBtnFace;
 
 private:

@@ -96,7 +96,7 @@ protected:
   void closeEvent(QCloseEvent* E) override {
     E->ignore();
     if (auto* F = static_cast<TForm*>(Control))
-      SafeDispatch([F] { F->UserClose(); });
+      SafeDispatch([F] { F->Close(); });
   }
 
 private:
@@ -215,10 +215,6 @@ void TForm::Close() {
   } else {
     Hide();
   }
-}
-
-void TForm::UserClose() {
-  Close();
 }
 
 void TForm::PostClose() {

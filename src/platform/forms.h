@@ -51,7 +51,6 @@ public:
 
   // Called by the form's window with the character of a key press; true when consumed.
   bool HandleKey(int QtKey, Qt::KeyboardModifiers Mods, char Key);
-  void UserClose();
 
   void ControlDestroying(TControl* C) override;
 
