@@ -86,10 +86,14 @@ double SimCard::Seconds() const {
 int64_t SimCard::Input(int32_t Counter, double T) const {
   if (Counter != 1)
     return 0;
-  int64_t In = static_cast<int64_t>(std::floor(AxisPosition(T, FConfig.Rate)));
-  if (FConfig.JumpEvery > 0 && static_cast<int64_t>(std::floor(T / FConfig.JumpEvery)) % 2 == 1)
-    In += JumpCounts;
-  return In;
+  return static_cast<int64_t>(std::floor(AxisPosition(T, FConfig.Rate)));
+}
+
+// A glitch of the raw register only: the reading and the speed go on as the axis moves.
+int64_t SimCard::Jump(int32_t Counter) const {
+  if (Counter != 1 || FConfig.JumpEvery <= 0)
+    return 0;
+  return static_cast<int64_t>(std::floor(Seconds() / FConfig.JumpEvery)) % 2 == 1 ? JumpCounts : 0;
 }
 
 // Brings every counter up to the clock's time. Every change of a setting advances first, so that
@@ -179,7 +183,8 @@ int32_t SimCard::ReadPhys(int32_t Counter) {
   if (C == nullptr)
     return 0;
   // The hardware register is 32 bits wide and wraps.
-  return static_cast<int32_t>(static_cast<uint32_t>(C->StartRaw) + static_cast<uint32_t>(C->Count));
+  return static_cast<int32_t>(static_cast<uint32_t>(C->StartRaw) +
+                              static_cast<uint32_t>(C->Count + Jump(Counter)));
 }
 
 bool SimCard::LoadChips() {

@@ -23,8 +23,9 @@ class SimCard {
 public:
   using Clock = std::function<std::chrono::nanoseconds()>;
 
-  // The size of a raw-count jump: up at the first, third, ... jump time, back down at the
-  // second, fourth, ..., so that the jumps do not make the count drift.
+  // The size of a jump of the raw count: up at the first, third, ... jump time, back down at
+  // the second, fourth, ..., so that the jumps do not make the count drift. Readings and speed
+  // do not jump.
   static constexpr int64_t JumpCounts = 4096;
 
   explicit SimCard(Clock Now);
@@ -68,6 +69,7 @@ private:
   Channel* Find(int32_t Counter);
   double Seconds() const;
   int64_t Input(int32_t Counter, double T) const;
+  int64_t Jump(int32_t Counter) const;
   void Advance();
   void ResetChannels();
 

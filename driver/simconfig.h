@@ -1,7 +1,7 @@
 #pragma once
 
 // The simulated card's settings, taken from ZELKDRV_* environment variables when the driver is
-// created. See README.md beside this file.
+// created. The project's README lists them.
 
 #include <cstdint>
 #include <functional>

@@ -36,5 +36,10 @@ struct TFormatSettings {
 // The process-wide settings; tests may assign to them directly.
 TFormatSettings& FormatSettings();
 
+class QLocale;
+
+// The separators of a locale as single Latin-1 characters.
+TFormatSettings FormatSettingsOf(const QLocale& Locale);
+
 // Fills FormatSettings() from the user's locale ('.' and ',' when none is set).
 void LoadRegionalSettings();

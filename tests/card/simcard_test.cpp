@@ -359,7 +359,7 @@ TEST_F(SimCardTest, JumpsGoUpAndBackDownAtTheirInterval) {
   for (const auto& C : Cases) {
     At(C.T);
     EXPECT_EQ(Card.ReadPhys(1), C.Raw) << "at " << C.T << " s";
-    EXPECT_EQ(Card.ReadCounter(1), C.Raw + 100) << "at " << C.T << " s";
+    EXPECT_EQ(Card.ReadCounter(1), 0.0) << "at " << C.T << " s";
     EXPECT_EQ(Card.ReadSpeed(1), 0.0);
   }
 }

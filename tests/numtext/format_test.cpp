@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <limits>
 #include <ostream>
 #include <random>
@@ -272,6 +273,11 @@ TEST_F(NumtextFormatReference, GeneralFormatMatchesExactRounding) {
       continue;
     const ExactDecimal Exact(V);
     const std::string Expected = StripZeros(Exact.Rounded(14 - Exact.Exponent()));
+    // The point and the exponent stand where the digits' value needs them.
+    const std::string Scaled =
+        Exact.Rounded(14 - Exact.Exponent()) + "e" + std::to_string(Exact.Exponent() - 14);
+    EXPECT_EQ(TextToFloat(FormatDesim(-1, V)), std::strtod(Scaled.c_str(), nullptr))
+        << std::hexfloat << V;
     std::string Text = FormatDesim(-1, -V);
     ASSERT_EQ(Text[0], '-');
     Text = Text.substr(1, Text.find('E') - 1);
