@@ -38,6 +38,22 @@ const TClassInfo& TValueHolder::StaticClassInfo() {
   return Info;
 }
 
+namespace {
+
+// A value component named Name on an owner named FormName, with its binding.
+struct TBoundValue {
+  TBoundValue(const std::string& FormName, const std::string& Name)
+      : H(new TValueHolder(&Form)), Ini(H) {
+    Form.SetName(FormName);
+    H->SetName(Name);
+  }
+  TValueHolder Form{nullptr};
+  TValueHolder* H; // owned by Form
+  TIniSave Ini;
+};
+
+} // namespace
+
 using IniFilePathTest = SettingsTest;
 
 TEST_F(IniFilePathTest, ProgramFolderUnlessTheCurrentFolderHasTheFile) {
@@ -161,11 +177,9 @@ TEST_F(SettingsTest, KeysAndSectionsOfTheRealComponents) {
 }
 
 TEST_F(SettingsTest, LoadAndSaveMoveTheTextThroughTheProperty) {
-  TValueHolder Form(nullptr);
-  Form.SetName("Form1");
-  auto* H = new TValueHolder(&Form);
-  H->SetName("Value1");
-  TIniSave Ini(H);
+  TBoundValue B("Form1", "Value1");
+  TValueHolder* H = B.H;
+  TIniSave& Ini = B.Ini;
   Ini.SetIniName(Path("a.ini"));
   Put("a.ini", "[Form1-Params]\r\nValue1=12.5\r\nEmpty=\r\n");
   Ini.LoadValue();
@@ -196,11 +210,9 @@ TEST_F(SettingsTest, LoadAndSaveMoveTheTextThroughTheProperty) {
 }
 
 TEST_F(SettingsTest, StoreIsSilentWhileLoadingSaveIsNot) {
-  TValueHolder Form(nullptr);
-  Form.SetName("Form1");
-  auto* H = new TValueHolder(&Form);
-  H->SetName("V");
-  TIniSave Ini(H);
+  TBoundValue B("Form1", "V");
+  TValueHolder* H = B.H;
+  TIniSave& Ini = B.Ini;
   Ini.SetIniName(Path("s.ini"));
   H->SetValue("1");
   H->SetComponentState(csLoading);
@@ -231,11 +243,9 @@ TEST_F(SettingsTest, StoreIsSilentWhileLoadingSaveIsNot) {
 
 TEST_F(SettingsTest, SectionDashSwitchesTheBindingOff) {
   Put("settings_test.ini", "[-]\r\nV=5\r\n");
-  TValueHolder Form(nullptr);
-  Form.SetName("F");
-  auto* H = new TValueHolder(&Form);
-  H->SetName("V");
-  TIniSave Ini(H);
+  TBoundValue B("F", "V");
+  TValueHolder* H = B.H;
+  TIniSave& Ini = B.Ini;
   Ini.SetIniSection("-");
   Ini.SetAutoSave(true);
   EXPECT_EQ(Ini.OpenIniFile(), nullptr);
@@ -265,11 +275,9 @@ TEST_F(SettingsTest, NameDashReadsNothingAndFailsToWrite) {
 TEST_F(SettingsTest, FailedWriteReachesTheCaller) {
   Put("ro.ini", "[X-Params]\r\nV=1\r\n");
   ASSERT_EQ(chmod(Path("ro.ini").c_str(), 0444), 0);
-  TValueHolder Form(nullptr);
-  Form.SetName("X");
-  auto* H = new TValueHolder(&Form);
-  H->SetName("V");
-  TIniSave Ini(H);
+  TBoundValue B("X", "V");
+  TValueHolder* H = B.H;
+  TIniSave& Ini = B.Ini;
   Ini.SetIniName(Path("ro.ini"));
   H->SetValue("2");
   try {
