@@ -29,9 +29,7 @@ const TClassInfo& TPersistent::StaticClassInfo() {
 const TClassInfo& TComponent::StaticClassInfo() {
   static const TClassInfo Info(
       "TComponent", &TPersistent::StaticClassInfo(),
-      {{"Name", TTypeKind::tkString,
-        [](const TPersistent& P) { return static_cast<const TComponent&>(P).Name(); },
-        [](TPersistent& P, const std::string& V) { static_cast<TComponent&>(P).SetName(V); }},
+      {StrProp<TComponent>("Name", &TComponent::Name, &TComponent::SetName),
        {"Tag", TTypeKind::tkInteger, {}, {}}});
   return Info;
 }

@@ -42,10 +42,10 @@ private:
   std::vector<TPropInfo> FProps;
 };
 
-// Builds the text property entry of class C from a getter and a setter member.
-template <class C>
-TPropInfo StrProp(std::string Name, std::string (C::*Get)() const,
-                  void (C::*Set)(const std::string&)) {
+// Builds the text property entry of class C from a getter (returning the text or a reference
+// to it) and a setter member.
+template <class C, class R>
+TPropInfo StrProp(std::string Name, R (C::*Get)() const, void (C::*Set)(const std::string&)) {
   return {std::move(Name), TTypeKind::tkString,
           [Get](const TPersistent& P) { return (static_cast<const C&>(P).*Get)(); },
           [Set](TPersistent& P, const std::string& V) { (static_cast<C&>(P).*Set)(V); }};

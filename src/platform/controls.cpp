@@ -6,19 +6,14 @@
 #include <algorithm>
 
 const TClassInfo& TControl::StaticClassInfo() {
-  static const TClassInfo Info(
-      "TControl", &TComponent::StaticClassInfo(),
-      {{"Caption", TTypeKind::tkString,
-        [](const TPersistent& P) { return static_cast<const TControl&>(P).Text(); },
-        [](TPersistent& P, const std::string& V) { static_cast<TControl&>(P).SetText(V); }},
-       {"Hint", TTypeKind::tkString,
-        [](const TPersistent& P) { return static_cast<const TControl&>(P).Hint(); },
-        [](TPersistent& P, const std::string& V) { static_cast<TControl&>(P).SetHint(V); }},
-       {"Left", TTypeKind::tkInteger, {}, {}},
-       {"Top", TTypeKind::tkInteger, {}, {}},
-       {"Width", TTypeKind::tkInteger, {}, {}},
-       {"Height", TTypeKind::tkInteger, {}, {}},
-       {"Visible", TTypeKind::tkEnumeration, {}, {}}});
+  static const TClassInfo Info("TControl", &TComponent::StaticClassInfo(),
+                               {StrProp<TControl>("Caption", &TControl::Text, &TControl::SetText),
+                                StrProp<TControl>("Hint", &TControl::Hint, &TControl::SetHint),
+                                {"Left", TTypeKind::tkInteger, {}, {}},
+                                {"Top", TTypeKind::tkInteger, {}, {}},
+                                {"Width", TTypeKind::tkInteger, {}, {}},
+                                {"Height", TTypeKind::tkInteger, {}, {}},
+                                {"Visible", TTypeKind::tkEnumeration, {}, {}}});
   return Info;
 }
 

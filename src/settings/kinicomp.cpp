@@ -99,28 +99,15 @@ int ClampInt(int Value, int Lo, int Hi) {
 }
 
 const TClassInfo& TIniSave::StaticClassInfo() {
-  auto Text = [](const char* Name, const std::string& (TIniSave::*Get)() const,
-                 void (TIniSave::*Set)(const std::string&)) {
-    return TPropInfo{
-        Name, TTypeKind::tkString,
-        [Get](const TPersistent& P) { return (static_cast<const TIniSave&>(P).*Get)(); },
-        [Set](TPersistent& P, const std::string& V) { (static_cast<TIniSave&>(P).*Set)(V); }};
-  };
   static const TClassInfo Info(
       "TIniSave", &TPersistent::StaticClassInfo(),
       {{"AutoSave", TTypeKind::tkEnumeration, {}, {}},
-       Text("IniName", &TIniSave::IniName, &TIniSave::SetIniName),
-       Text("IniSection", &TIniSave::IniSection, &TIniSave::SetIniSection),
-       Text("SaveName", &TIniSave::SaveName, &TIniSave::SetSaveName),
-       Text("PropName", &TIniSave::PropName, &TIniSave::SetPropName),
-       {"GenName", TTypeKind::tkString,
-        [](const TPersistent& P) { return static_cast<const TIniSave&>(P).GenName(); },
-        [](TPersistent& P, const std::string& V) { static_cast<TIniSave&>(P).SetGenName(V); }},
-       {"AsString", TTypeKind::tkString,
-        [](const TPersistent& P) {
-          return const_cast<TIniSave&>(static_cast<const TIniSave&>(P)).GetAsString();
-        },
-        [](TPersistent& P, const std::string& V) { static_cast<TIniSave&>(P).SetAsString(V); }}});
+       StrProp<TIniSave>("IniName", &TIniSave::IniName, &TIniSave::SetIniName),
+       StrProp<TIniSave>("IniSection", &TIniSave::IniSection, &TIniSave::SetIniSection),
+       StrProp<TIniSave>("SaveName", &TIniSave::SaveName, &TIniSave::SetSaveName),
+       StrProp<TIniSave>("PropName", &TIniSave::PropName, &TIniSave::SetPropName),
+       StrProp<TIniSave>("GenName", &TIniSave::GenName, &TIniSave::SetGenName),
+       StrProp<TIniSave>("AsString", &TIniSave::GetAsString, &TIniSave::SetAsString)});
   return Info;
 }
 
@@ -202,7 +189,7 @@ void TIniSave::SetAsString(const std::string& Value) {
   SetStrPropByName(FComponent, FPropName, Value);
 }
 
-std::string TIniSave::GetAsString() {
+std::string TIniSave::GetAsString() const {
   return GetStrPropByName(FComponent, FPropName, "");
 }
 

@@ -55,7 +55,7 @@ public:
   virtual void StoreValue();
   virtual void AutoStore();
   virtual void SetAsString(const std::string& Value);
-  virtual std::string GetAsString();
+  virtual std::string GetAsString() const;
   virtual bool IsGenNameStored();
   virtual bool IsPropNameStored();
 
