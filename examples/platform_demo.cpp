@@ -1,9 +1,10 @@
 // A form that shows every control and panel look the framework offers, for checking them by eye.
 // With --screenshot FILE it saves a picture of itself once shown and quits.
 
+#include "application.h"
 #include "comctrls.h"
 #include "extctrls.h"
-#include "forms.h"
+#include "formloader.h"
 #include "spin.h"
 #include "stdctrls.h"
 

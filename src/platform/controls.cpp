@@ -1,6 +1,7 @@
 #include "controls.h"
 
 #include "controlwidget.h"
+#include "qtstr.h"
 
 #include <QToolTip>
 #include <algorithm>
@@ -123,7 +124,7 @@ void TControl::SetText(const std::string& Value) {
 void TControl::SetHint(const std::string& Value) {
   FHint = Value;
   if (FWidget)
-    FWidget->setToolTip(QString::fromLatin1(Value.c_str()));
+    FWidget->setToolTip(ToQString(Value));
 }
 
 TColor TControl::Color() const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "classes.h"
+#include "dispatch.h"
 #include "graphics.h"
 
 #include <QPointer>
@@ -16,9 +17,16 @@ using TShiftState = unsigned;
 using TMouseEvent =
     std::function<void(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y)>;
 
-// Runs program code on behalf of Qt. An error never reaches Qt: the application object shows
-// it in its standard error box and the program goes on.
-void SafeDispatch(const std::function<void()>& Code);
+enum TModalResult : int { mrNone = 0, mrOk = 1, mrCancel = 2 };
+
+// What a button with a modal result needs of the window it sits in: somewhere to hand the result.
+class TModalHost {
+public:
+  virtual void SetModalResult(int Value) = 0;
+
+protected:
+  ~TModalHost() = default;
+};
 
 // A control is a component with a Qt widget. The control owns its widget; the Qt parent of
 // the widget is the widget of the control's Parent, which is a different relation from Owner.

@@ -1,6 +1,7 @@
 #include "extctrls.h"
 
 #include "controlwidget.h"
+#include "qtstr.h"
 
 #include <QPainter>
 
@@ -118,7 +119,7 @@ void TPanel::Paint(QPainter& P) {
                 : FAlignment == taRightJustify ? Qt::AlignRight
                                                : Qt::AlignHCenter;
   P.drawText(R, H | Qt::AlignVCenter | Qt::TextSingleLine | Qt::TextHideMnemonic,
-             QString::fromLatin1(Text().c_str()));
+             ToQString(Text()));
 }
 
 const TClassInfo& TTimer::StaticClassInfo() {

@@ -1,5 +1,7 @@
 #include "graphics.h"
 
+#include "qtstr.h"
+
 QColor ColorToQColor(TColor Color) {
   if (Color & clSystemColor) {
     switch (Color) {
@@ -18,7 +20,7 @@ QColor ColorToQColor(TColor Color) {
 }
 
 QFont TFont::ToQFont() const {
-  QFont F(QString::fromLatin1(Name.c_str()));
+  QFont F(ToQString(Name));
   // The framework's fonts have no exact equivalent here: fontconfig picks the nearest family,
   // and a sans-serif one when the name is unknown.
   F.setStyleHint(QFont::SansSerif);

@@ -1,7 +1,7 @@
 #include "stdctrls.h"
 
 #include "controlwidget.h"
-#include "forms.h"
+#include "qtstr.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -11,10 +11,6 @@
 #include <QRadioButton>
 
 namespace {
-
-QString Latin1(const std::string& S) {
-  return QString::fromLatin1(S.data(), qsizetype(S.size()));
-}
 
 class TCheckBoxWidget : public TControlWidget<QCheckBox> {
 protected:
@@ -65,7 +61,7 @@ void TLabel::SetWordWrap(bool Value) {
 }
 
 void TLabel::TextChanged() {
-  static_cast<QLabel*>(Widget())->setText(Latin1(Text()));
+  static_cast<QLabel*>(Widget())->setText(ToQString(Text()));
   if (FAutoSize)
     Widget()->adjustSize();
 }
@@ -88,13 +84,17 @@ void TButton::SetDefault(bool Value) {
 }
 
 void TButton::TextChanged() {
-  static_cast<QPushButton*>(Widget())->setText(Latin1(Text()));
+  static_cast<QPushButton*>(Widget())->setText(ToQString(Text()));
 }
 
 void TButton::Click() {
-  if (FModalResult != mrNone)
-    if (TForm* F = GetParentForm(this))
-      F->SetModalResult(FModalResult);
+  if (FModalResult != mrNone) {
+    const TControl* Top = this;
+    while (Top->Parent())
+      Top = Top->Parent();
+    if (auto* Host = dynamic_cast<TModalHost*>(const_cast<TControl*>(Top)))
+      Host->SetModalResult(FModalResult);
+  }
   TWinControl::Click();
 }
 
@@ -152,7 +152,7 @@ void TCheckBox::SetAlignment(TAlignment Value) {
 }
 
 void TCheckBox::TextChanged() {
-  static_cast<QCheckBox*>(Widget())->setText(Latin1(Text()));
+  static_cast<QCheckBox*>(Widget())->setText(ToQString(Text()));
 }
 
 const TClassInfo& TRadioButton::StaticClassInfo() {
@@ -176,7 +176,7 @@ void TRadioButton::SetChecked(bool Value) {
 }
 
 void TRadioButton::TextChanged() {
-  static_cast<QRadioButton*>(Widget())->setText(Latin1(Text()));
+  static_cast<QRadioButton*>(Widget())->setText(ToQString(Text()));
 }
 
 const TClassInfo& TEdit::StaticClassInfo() {
@@ -188,10 +188,8 @@ TEdit::TEdit(TComponent* AOwner) : TWinControl(AOwner, new TControlWidget<QLineE
   auto* E = static_cast<QLineEdit*>(Widget());
   E->resize(121, 21);
   SetColor(clWindow);
-  QObject::connect(E, &QLineEdit::textEdited, [this](const QString& S) {
-    const QByteArray B = S.toLatin1();
-    SetText(std::string(B.constData(), size_t(B.size())));
-  });
+  QObject::connect(E, &QLineEdit::textEdited,
+                   [this](const QString& S) { SetText(FromQString(S)); });
 }
 
 bool TEdit::ReadOnly() const {
@@ -229,7 +227,7 @@ void TEdit::SetSelLength(int Value) {
 
 void TEdit::TextChanged() {
   auto* E = static_cast<QLineEdit*>(Widget());
-  const QString S = Latin1(Text());
+  const QString S = ToQString(Text());
   if (E->text() != S)
     E->setText(S);
 }
@@ -251,5 +249,5 @@ TGroupBox::TGroupBox(TComponent* AOwner) : TWinControl(AOwner, new TControlWidge
 }
 
 void TGroupBox::TextChanged() {
-  static_cast<QGroupBox*>(Widget())->setTitle(Latin1(Text()));
+  static_cast<QGroupBox*>(Widget())->setTitle(ToQString(Text()));
 }

@@ -23,8 +23,6 @@ private:
   bool FWordWrap = false;
 };
 
-enum TModalResult : int { mrNone = 0, mrOk = 1, mrCancel = 2 };
-
 // A push button. A button with a modal result hands it to its form when clicked; the
 // form's Enter and Escape reach the Default and Cancel buttons while they are visible
 // and enabled.

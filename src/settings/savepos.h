@@ -1,6 +1,6 @@
 #pragma once
 
-#include "forms.h"
+#include "application.h"
 #include "kinicomp.h"
 
 // Remembers its window's left, top, width and height as "L,T,W,H" in the INI file: applied

@@ -1,6 +1,7 @@
+#include "application.h"
 #include "comctrls.h"
 #include "extctrls.h"
-#include "forms.h"
+#include "formloader.h"
 #include "stdctrls.h"
 
 #include <QCheckBox>

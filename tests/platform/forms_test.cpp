@@ -1,5 +1,7 @@
+#include "application.h"
 #include "extctrls.h"
-#include "forms.h"
+#include "formkeys.h"
+#include "formloader.h"
 #include "stdctrls.h"
 
 #include <QAbstractButton>
@@ -228,7 +230,7 @@ TEST_F(FormsTest, EnterAndEscapeReachOnlyVisibleEnabledButtons) {
       F->Edit->Widget()->setFocus(); // no button has the focus
       if (Prepare)
         Prepare();
-      QTest::keyClick(F->Widget(), Key);
+      PressKey(F, Key);
       if (F->ModalResult() == mrNone)
         F->SetModalResult(99);
     });
@@ -260,11 +262,10 @@ TEST_F(FormsTest, KeyPreviewSeesCharactersFirstAndCanSwallowThem) {
   };
   F->SetActiveControl(E);
   F->Show();
-  E->Widget()->setFocus();
-  QTest::keyClicks(E->Widget(), "a,k");
-  QTest::keyClick(E->Widget(), Qt::Key_Backspace);
-  QTest::keyClick(E->Widget(), Qt::Key_Delete);
-  QTest::keyClick(E->Widget(), Qt::Key_Shift);
+  TypeChars(F, "a,k");
+  PressKey(F, Qt::Key_Backspace);
+  PressKey(F, Qt::Key_Delete);
+  PressKey(F, Qt::Key_Shift);
   EXPECT_EQ(Seen, std::string("a,k\b\x7f"));
   EXPECT_EQ(E->Text(), "k"); // only the character left alone reached the edit
 }
@@ -341,11 +342,15 @@ TEST_F(FormsTest, KeyPreviewSeesEveryKeyWhicheverWidgetGetsIt) {
   std::string Seen;
   F->OnKeyPress = [&](TObject*, char& Key) { Seen += Key; };
   F->Show();
-  // Keys that nothing takes travel up to the form; each is previewed exactly once.
-  QTest::keyClick(B->Widget(), Qt::Key_A);
-  QTest::keyClick(P->Widget(), Qt::Key_B);
-  QTest::keyClick(F->Widget(), Qt::Key_C);
-  QTest::keyClick(B->Widget(), Qt::Key_D);
+  // Keys that nothing takes travel up from the focused widget to the form; each is previewed
+  // exactly once, wherever the focus is.
+  B->Widget()->setFocus();
+  PressKey(F, Qt::Key_A);
+  PressKey(F, Qt::Key_B);
+  P->Widget()->setFocus();
+  PressKey(F, Qt::Key_C);
+  F->Widget()->setFocus();
+  PressKey(F, Qt::Key_D);
   EXPECT_EQ(Seen, "abcd");
 }
 

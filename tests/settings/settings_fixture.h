@@ -1,6 +1,7 @@
 #pragma once
 
-#include "forms.h"
+#include "application.h"
+#include "formloader.h"
 #include "temp_folder.h"
 
 #include <unistd.h>

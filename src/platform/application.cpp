@@ -1,0 +1,142 @@
+#include "application.h"
+
+#include "qtstr.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+
+TApplication* Application = nullptr;
+
+namespace {
+
+TScreen TheScreen;
+
+} // namespace
+
+TScreen* Screen = &TheScreen;
+
+const TClassInfo& TApplication::StaticClassInfo() {
+  static const TClassInfo Info("TApplication", &TComponent::StaticClassInfo(), {});
+  return Info;
+}
+
+TApplication::TApplication() : TComponent(nullptr) {
+  Application = this;
+  SetErrorSink(this);
+  if (qApp)
+    Title = FromQString(QCoreApplication::applicationName());
+}
+
+TApplication::~TApplication() {
+  DestroyComponents();
+  ShowPendingErrors();
+  SetErrorSink(nullptr);
+  Application = nullptr;
+}
+
+void TApplication::Initialize() {
+  QApplication::setQuitOnLastWindowClosed(false);
+  LoadRegionalSettings();
+}
+
+void TApplication::Run() {
+  if (FMainForm)
+    FMainForm->Show();
+  if (FTerminated)
+    return;
+  QEventLoop Loop;
+  FRunLoop = &Loop;
+  Loop.exec();
+  FRunLoop = nullptr;
+}
+
+void TApplication::Terminate() {
+  FTerminated = true;
+  if (FRunLoop)
+    FRunLoop->exit();
+}
+
+void TApplication::ForgetForm(TForm* Form) {
+  if (FMainForm == Form)
+    FMainForm = nullptr;
+}
+
+void TApplication::ShowException(const std::string& Message) {
+  if (ErrorBoxHook) {
+    ErrorBoxHook(Message);
+    return;
+  }
+  QMessageBox Box(QMessageBox::Critical, ToQString(Title), ToQString(Message), QMessageBox::Ok);
+  Box.exec();
+}
+
+void TApplication::ShowExceptionLater(const std::string& Message) {
+  FPendingErrors.push_back(Message);
+  if (qApp)
+    QMetaObject::invokeMethod(
+        qApp,
+        [] {
+          if (Application)
+            Application->ShowPendingErrors();
+        },
+        Qt::QueuedConnection);
+}
+
+void TApplication::ShowPendingErrors() {
+  std::vector<std::string> Pending;
+  Pending.swap(FPendingErrors);
+  for (const std::string& M : Pending)
+    ShowError(M);
+}
+
+int TApplication::MessageDlg(const std::string& Msg, TMsgDlgType Type, TMsgDlgButtons Buttons) {
+  if (MessageDlgHook)
+    return MessageDlgHook(Msg, Type, Buttons);
+  static const char* const Captions[] = {"Warning", "Error", "Information", "Confirm"};
+  static const QMessageBox::Icon Icons[] = {QMessageBox::Warning, QMessageBox::Critical,
+                                            QMessageBox::Information, QMessageBox::Question};
+  QMessageBox Box(Icons[Type], QString::fromLatin1(Captions[Type]), ToQString(Msg));
+  QPushButton* Ok = nullptr;
+  QPushButton* Cancel = nullptr;
+  if (Buttons & mbOK)
+    Ok = Box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+  if (Buttons & mbCancel)
+    Cancel = Box.addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+  if (Ok)
+    Box.setDefaultButton(Ok);
+  if (Cancel)
+    Box.setEscapeButton(Cancel);
+  Box.exec();
+  return Box.clickedButton() == Ok && Ok ? mrOk : mrCancel;
+}
+
+int MessageDlg(const std::string& Msg, TMsgDlgType Type, TMsgDlgButtons Buttons, int) {
+  if (!Application)
+    throw Exception("No application object");
+  return Application->MessageDlg(Msg, Type, Buttons);
+}
+
+int TScreen::Width() const {
+  if (FWidth > 0)
+    return FWidth;
+  const QScreen* S = qApp ? QGuiApplication::primaryScreen() : nullptr;
+  return S ? S->geometry().width() : 1024;
+}
+
+int TScreen::Height() const {
+  if (FHeight > 0)
+    return FHeight;
+  const QScreen* S = qApp ? QGuiApplication::primaryScreen() : nullptr;
+  return S ? S->geometry().height() : 768;
+}
+
+void TScreen::SetSize(int AWidth, int AHeight) {
+  FWidth = AWidth;
+  FHeight = AHeight;
+}
+
+void TScreen::ResetSize() {
+  FWidth = FHeight = 0;
+}

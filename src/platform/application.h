@@ -1,0 +1,77 @@
+#pragma once
+
+#include "forms.h"
+
+#include <QEventLoop>
+
+enum TMsgDlgType { mtWarning, mtError, mtInformation, mtConfirmation };
+enum TMsgDlgBtn : unsigned { mbOK = 1, mbCancel = 2 };
+using TMsgDlgButtons = unsigned;
+constexpr TMsgDlgButtons mbOKCancel = mbOK | mbCancel;
+
+// The program's one application object: it owns the forms made with CreateForm, runs the event
+// loop and shows the errors that program code raises.
+class TApplication : public TComponent, private TErrorSink {
+  DECLARE_CLASS_INFO()
+public:
+  TApplication();
+  ~TApplication() override;
+
+  void Initialize();
+  // Creates a form owned by the application; the first one becomes the main form.
+  template <class T> void CreateForm(T*& Reference) {
+    T* F = CreateFormObject<T>(this);
+    Reference = F;
+    if (!FMainForm)
+      FMainForm = F;
+  }
+  // Shows the main form and handles events until the main form closes.
+  void Run();
+  void Terminate();
+  bool Terminated() const { return FTerminated; }
+  TForm* MainForm() const { return FMainForm; }
+  void ForgetForm(TForm* Form);
+
+  std::string Title;
+
+  // The standard error box: the message, an OK button, the error icon, Title as caption.
+  void ShowException(const std::string& Message) override;
+  // For destructors: the box comes after the fact, once the event loop or the shut-down
+  // gets to it.
+  void ShowExceptionLater(const std::string& Message) override;
+  int MessageDlg(const std::string& Msg, TMsgDlgType Type, TMsgDlgButtons Buttons);
+
+  // Tests replace the boxes with recorders.
+  std::function<void(const std::string& Message)> ErrorBoxHook;
+  std::function<int(const std::string& Msg, TMsgDlgType Type, TMsgDlgButtons Buttons)>
+      MessageDlgHook;
+
+  void ShowPendingErrors();
+
+private:
+  TForm* FMainForm = nullptr;
+  QEventLoop* FRunLoop = nullptr;
+  bool FTerminated = false;
+  std::vector<std::string> FPendingErrors;
+};
+
+extern TApplication* Application;
+
+// The warning dialog: caption "Warning", the warning icon, OK and Cancel. Returns mrOk or
+// mrCancel.
+int MessageDlg(const std::string& Msg, TMsgDlgType Type, TMsgDlgButtons Buttons, int HelpCtx);
+
+class TScreen {
+public:
+  // The primary display's size in pixels, unless tests set one.
+  int Width() const;
+  int Height() const;
+  void SetSize(int AWidth, int AHeight);
+  void ResetSize();
+
+private:
+  int FWidth = 0;
+  int FHeight = 0;
+};
+
+extern TScreen* Screen;
