@@ -22,6 +22,92 @@ char ToLatin1Separator(const QString& S, char Fallback, char Outside) {
 
 } // namespace
 
+namespace {
+
+std::string Digits(uint64_t V, unsigned Base) {
+  static const char Hex[] = "0123456789ABCDEF";
+  std::string S;
+  do {
+    S.insert(S.begin(), Hex[V % Base]);
+    V /= Base;
+  } while (V);
+  return S;
+}
+
+// The bits of the argument read as an unsigned number of its own size.
+uint64_t Unsigned(const TFormatArg& A) {
+  return A.Kind == TFormatArg::fkInt32 ? uint64_t(uint32_t(int32_t(A.Int))) : uint64_t(A.Int);
+}
+
+} // namespace
+
+std::string Format(std::string_view Fmt, std::initializer_list<TFormatArg> Args) {
+  auto Invalid = [Fmt] {
+    return EConvertError("Format '" + std::string(Fmt) + "' invalid or incompatible with argument");
+  };
+  std::string Out;
+  const TFormatArg* Next = Args.begin();
+  size_t I = 0;
+  while (I < Fmt.size()) {
+    const char C = Fmt[I++];
+    if (C != '%') {
+      Out += C;
+      continue;
+    }
+    if (I < Fmt.size() && Fmt[I] == '%') {
+      Out += '%';
+      ++I;
+      continue;
+    }
+    const bool Left = I < Fmt.size() && Fmt[I] == '-';
+    if (Left)
+      ++I;
+    auto Number = [&]() -> int {
+      int N = 0;
+      while (I < Fmt.size() && Fmt[I] >= '0' && Fmt[I] <= '9') {
+        N = N * 10 + (Fmt[I++] - '0');
+        if (N > 100000)
+          throw Invalid();
+      }
+      return N;
+    };
+    const int Width = Number();
+    int Precision = -1;
+    if (I < Fmt.size() && Fmt[I] == '.') {
+      ++I;
+      Precision = Number();
+    }
+    if (I >= Fmt.size() || Next == Args.end())
+      throw Invalid();
+    const char Type = static_cast<char>(Fmt[I++] | 0x20); // the type letter in either case
+    const TFormatArg& A = *Next++;
+    std::string Field;
+    if (Type == 's') {
+      if (A.Kind != TFormatArg::fkText)
+        throw Invalid();
+      Field = std::string(A.Text.substr(0, Precision < 0 ? A.Text.size() : size_t(Precision)));
+    } else if (Type == 'd' || Type == 'u' || Type == 'x') {
+      if (A.Kind == TFormatArg::fkText)
+        throw Invalid();
+      const bool Negative = Type == 'd' && A.Int < 0;
+      const uint64_t Magnitude = Type != 'd' ? Unsigned(A)
+                                 : Negative  ? uint64_t(0) - uint64_t(A.Int)
+                                             : uint64_t(A.Int);
+      Field = Digits(Magnitude, Type == 'x' ? 16 : 10);
+      if (Precision > 0 && Field.size() < size_t(Precision))
+        Field.insert(0, size_t(Precision) - Field.size(), '0');
+      if (Negative)
+        Field.insert(Field.begin(), '-');
+    } else {
+      throw Invalid();
+    }
+    if (Field.size() < size_t(Width))
+      Field.insert(Left ? Field.end() : Field.begin(), size_t(Width) - Field.size(), ' ');
+    Out += Field;
+  }
+  return Out;
+}
+
 TFormatSettings FormatSettingsOf(const QLocale& Locale) {
   TFormatSettings S;
   S.DecimalSeparator = ToLatin1Separator(Locale.decimalPoint(), '.', '.');

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <cstdint>
 #include <exception>
+#include <initializer_list>
 #include <string>
+#include <string_view>
 
 // The framework's error classes. Every error the program raises is an Exception or a
 // descendant; the application object shows its Message in the standard error box.
@@ -26,6 +29,32 @@ class ERangeError : public Exception {
 public:
   using Exception::Exception;
 };
+
+class EConvertError : public Exception {
+public:
+  using Exception::Exception;
+};
+
+// One argument of Format: a 32-bit or a 64-bit integer, or a text.
+struct TFormatArg {
+  enum TKind { fkInt32, fkInt64, fkText } Kind;
+  int64_t Int = 0;
+  std::string_view Text;
+
+  TFormatArg(int V) : Kind(fkInt32), Int(V) {}
+  TFormatArg(long V) : Kind(sizeof(long) == 4 ? fkInt32 : fkInt64), Int(V) {}
+  TFormatArg(long long V) : Kind(fkInt64), Int(V) {}
+  TFormatArg(const char* V) : Kind(fkText), Text(V) {}
+  TFormatArg(const std::string& V) : Kind(fkText), Text(V) {}
+};
+
+// The framework's formatter: "%" ["-"] [width] ["." precision] type, with the types d (signed
+// decimal), u (unsigned decimal), x (upper-case hexadecimal) and s (text), and "%%". Integers
+// are read in their own size, so a negative 32-bit value is 32 bits of hexadecimal. The width
+// pads with blanks, on the left unless "-" is given; a leading 0 is part of the width, not a
+// fill. The precision is the fewest digits of an integer (filled with zeros) or the most
+// characters of a text. A format that does not fit its arguments raises EConvertError.
+std::string Format(std::string_view Fmt, std::initializer_list<TFormatArg> Args);
 
 // Regional number settings. Texts are single-byte (Latin-1), so each separator is one char.
 struct TFormatSettings {

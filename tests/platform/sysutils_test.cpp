@@ -1,3 +1,4 @@
+#include "qtstr.h"
 #include "sysutils.h"
 
 #include <QLocale>
@@ -21,4 +22,50 @@ TEST(RegionalSettings, SeparatorsBecomeSingleLatin1Characters) {
     EXPECT_EQ(S.DecimalSeparator, C.Decimal) << C.Locale;
     EXPECT_EQ(S.ThousandSeparator, C.Thousand) << C.Locale;
   }
+}
+
+TEST(Format, RawCountsAndOtherFieldsAsTheFrameworkFormatsThem) {
+  struct Case {
+    std::string Got, Want;
+  } Cases[] = {
+      // The 0 of "%08x" is part of the width: blanks, upper-case digits, 32 bits unsigned.
+      {Format("%08x", {6699}), "    1A2B"},
+      {Format("%08x", {0}), "       0"},
+      {Format("%08x", {-1}), "FFFFFFFF"},
+      {Format("%08x", {-200}), "FFFFFF38"},
+      {Format("%08x", {INT32_MIN}), "80000000"},
+      {Format("%x", {int64_t(-1)}), "FFFFFFFFFFFFFFFF"},
+      {Format("%.8x", {255}), "000000FF"},
+      {Format("%d", {-200}), "-200"},
+      {Format("%5d|%-5d|", {42, 42}), "   42|42   |"},
+      {Format("%.4d", {-7}), "-0007"},
+      {Format("%d", {INT64_MIN}), "-9223372036854775808"},
+      {Format("%u", {-1}), "4294967295"},
+      {Format("%X", {171}), "AB"},
+      {Format("Unable to write to %s", {std::string("/tmp/a.ini")}),
+       "Unable to write to /tmp/a.ini"},
+      {Format("%.3s|%6s", {"abcdef", "ab"}), "abc|    ab"},
+      {Format("100%% %s", {""}), "100% "},
+      {Format("no fields", {}), "no fields"},
+  };
+  for (const Case& C : Cases)
+    EXPECT_EQ(C.Got, C.Want);
+}
+
+TEST(Format, FieldsThatDoNotFitTheirArgumentsAreRefused) {
+  EXPECT_THROW(Format("%s", {12}), EConvertError);
+  EXPECT_THROW(Format("%d", {"12"}), EConvertError);
+  EXPECT_THROW(Format("%x", {"12"}), EConvertError);
+  EXPECT_THROW(Format("%d %d", {12}), EConvertError); // too few arguments
+  EXPECT_THROW(Format("%08", {12}), EConvertError);   // no type
+  EXPECT_THROW(Format("%q", {12}), EConvertError);
+}
+
+TEST(Latin1Texts, CrossIntoQtAndBackByteForByte) {
+  const std::string Bytes("a\0b\xA0\xE4\xFF", 6);
+  const QString Q = ToQString(Bytes);
+  EXPECT_EQ(Q.size(), 6);
+  EXPECT_EQ(Q.at(3), QChar(0xA0));
+  EXPECT_EQ(FromQString(Q), Bytes);
+  EXPECT_EQ(FromQString(QString::fromUtf8("\xE2\x80\xAF")), "?"); // outside Latin-1
 }
