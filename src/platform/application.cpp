@@ -17,11 +17,6 @@ TScreen TheScreen;
 
 TScreen* Screen = &TheScreen;
 
-const TClassInfo& TApplication::StaticClassInfo() {
-  static const TClassInfo Info("TApplication", &TComponent::StaticClassInfo(), {});
-  return Info;
-}
-
 TApplication::TApplication() : TComponent(nullptr) {
   Application = this;
   SetErrorSink(this);

@@ -12,7 +12,6 @@ constexpr TMsgDlgButtons mbOKCancel = mbOK | mbCancel;
 // The program's one application object: it owns the forms made with CreateForm, runs the event
 // loop and shows the errors that program code raises.
 class TApplication : public TComponent, private TErrorSink {
-  DECLARE_CLASS_INFO()
 public:
   TApplication();
   ~TApplication() override;

@@ -1,6 +1,9 @@
 #include "classes.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <cxxabi.h>
+#include <typeinfo>
 
 bool SameText(const std::string& A, const std::string& B) {
   auto Lower = [](unsigned char C) { return C >= 'A' && C <= 'Z' ? C + 32 : C; };
@@ -9,9 +12,8 @@ bool SameText(const std::string& A, const std::string& B) {
          });
 }
 
-TClassInfo::TClassInfo(std::string ClassName, const TClassInfo* Parent,
-                       std::vector<TPropInfo> Props)
-    : FClassName(std::move(ClassName)), FParent(Parent), FProps(std::move(Props)) {}
+TClassInfo::TClassInfo(const TClassInfo* Parent, std::vector<TPropInfo> Props)
+    : FParent(Parent), FProps(std::move(Props)) {}
 
 const TPropInfo* TClassInfo::FindProp(const std::string& Name) const {
   for (const TClassInfo* C = this; C; C = C->FParent)
@@ -21,14 +23,27 @@ const TPropInfo* TClassInfo::FindProp(const std::string& Name) const {
   return nullptr;
 }
 
+std::string TPersistent::ClassName() const {
+  const char* Mangled = typeid(*this).name();
+  int Status = 0;
+  std::unique_ptr<char, decltype(&std::free)> Demangled(
+      abi::__cxa_demangle(Mangled, nullptr, nullptr, &Status), &std::free);
+  std::string Name = Status == 0 && Demangled ? Demangled.get() : Mangled;
+  // A class declared in a namespace goes by its own name.
+  const size_t Colons = Name.rfind("::");
+  if (Colons != std::string::npos)
+    Name.erase(0, Colons + 2);
+  return Name;
+}
+
 const TClassInfo& TPersistent::StaticClassInfo() {
-  static const TClassInfo Info("TPersistent", nullptr, {});
+  static const TClassInfo Info(nullptr, {});
   return Info;
 }
 
 const TClassInfo& TComponent::StaticClassInfo() {
   static const TClassInfo Info(
-      "TComponent", &TPersistent::StaticClassInfo(),
+      &TPersistent::StaticClassInfo(),
       {StrProp<TComponent>("Name", &TComponent::Name, &TComponent::SetName),
        {"Tag", TTypeKind::tkInteger, {}, {}}});
   return Info;

@@ -28,16 +28,15 @@ struct TPropInfo {
   std::function<void(TPersistent&, const std::string&)> SetStr;
 };
 
+// The published properties that one class adds to those of its ancestors.
 class TClassInfo {
 public:
-  TClassInfo(std::string ClassName, const TClassInfo* Parent, std::vector<TPropInfo> Props);
-  const std::string& ClassName() const { return FClassName; }
+  TClassInfo(const TClassInfo* Parent, std::vector<TPropInfo> Props);
   const TClassInfo* Parent() const { return FParent; }
   // Searches this class, then its ancestors, comparing names without regard to letter case.
   const TPropInfo* FindProp(const std::string& Name) const;
 
 private:
-  std::string FClassName;
   const TClassInfo* FParent;
   std::vector<TPropInfo> FProps;
 };
@@ -51,8 +50,8 @@ TPropInfo StrProp(std::string Name, R (C::*Get)() const, void (C::*Set)(const st
           [Set](TPersistent& P, const std::string& V) { (static_cast<C&>(P).*Set)(V); }};
 }
 
-// Each class with published properties declares these two with this macro and defines
-// StaticClassInfo() in its source file.
+// Each class that publishes properties of its own declares these two with this macro and defines
+// StaticClassInfo() in its source file; a class without any shares its parent's.
 #define DECLARE_CLASS_INFO()                                                                       \
 public:                                                                                            \
   static const TClassInfo& StaticClassInfo();                                                      \
@@ -64,7 +63,9 @@ class TPersistent : public TObject {
 public:
   virtual const TClassInfo& ClassInfo() const { return StaticClassInfo(); }
   static const TClassInfo& StaticClassInfo();
-  virtual std::string ClassName() const { return ClassInfo().ClassName(); }
+  // The name of the object's own class, whatever it derives from: INI keys and captions are
+  // taken from it, so it cannot be left to each class to declare.
+  std::string ClassName() const;
 };
 
 enum TComponentStateFlag : unsigned {
@@ -97,6 +98,10 @@ public:
   TComponent* Components(int Index) const { return FComponents.at(static_cast<size_t>(Index)); }
   TComponent* FindComponent(const std::string& AName) const;
 
+  // While its form is being built, a component's setters only store what they are given and
+  // notify nobody; Loaded then brings the rest up to date, after the base Loaded has cleared
+  // csLoading.
+  bool Loading() const { return FComponentState & csLoading; }
   // Sent once every property of the component has been applied; clears csLoading.
   virtual void Loaded();
 

@@ -2,19 +2,15 @@
 
 #include "controlwidget.h"
 
-const TClassInfo& TToolButton::StaticClassInfo() {
-  static const TClassInfo Info("TToolButton", &TControl::StaticClassInfo(), {});
-  return Info;
-}
-
 TToolButton::TToolButton(TComponent* AOwner) : TControl(AOwner, new TControlWidget<QWidget>) {
   Widget()->resize(23, 22);
   SetParentColor(true);
 }
 
-const TClassInfo& TToolBar::StaticClassInfo() {
-  static const TClassInfo Info("TToolBar", &TWinControl::StaticClassInfo(), {});
-  return Info;
+void TToolButton::SetStyle(TToolButtonStyle Value) {
+  FStyle = Value;
+  if (Parent())
+    Parent()->Realign(this);
 }
 
 TToolBar::TToolBar(TComponent* AOwner) : TWinControl(AOwner, new TControlWidget<QWidget>) {
@@ -27,6 +23,11 @@ void TToolBar::SetButtonHeight(int Value) {
   Realign();
 }
 
+void TToolBar::SetButtonWidth(int Value) {
+  FButtonWidth = Value;
+  Realign();
+}
+
 // The row starts 2 pixels below the bar's top edge, as the framework's flat bar has it.
 void TToolBar::Realign(TControl*) {
   constexpr int RowTop = 2;
@@ -35,8 +36,13 @@ void TToolBar::Realign(TControl*) {
     TControl* C = Controls(I);
     if (!C->Visible() || !C->Widget())
       continue;
-    const int H = dynamic_cast<TToolButton*>(C) ? FButtonHeight : C->Height();
-    C->PlaceWidget(X, RowTop, C->Width(), H);
-    X += C->Width();
+    int W = C->Width(), H = C->Height();
+    if (auto* B = dynamic_cast<TToolButton*>(C)) {
+      H = FButtonHeight;
+      if (B->Style() == tbsButton)
+        W = FButtonWidth;
+    }
+    C->PlaceWidget(X, RowTop, W, H);
+    X += W;
   }
 }

@@ -4,28 +4,27 @@
 
 enum TToolButtonStyle { tbsButton, tbsSeparator };
 
-// In a tool bar only as a separator: a gap of its own width.
+// A tool bar's own button. The program places only separators: a blank gap of the separator's
+// own width. A button takes the bar's button width.
 class TToolButton : public TControl {
-  DECLARE_CLASS_INFO()
 public:
   explicit TToolButton(TComponent* AOwner);
   TToolButtonStyle Style() const { return FStyle; }
-  void SetStyle(TToolButtonStyle Value) { FStyle = Value; }
+  void SetStyle(TToolButtonStyle Value);
 
 private:
   TToolButtonStyle FStyle = tbsButton;
 };
 
-// Lines its visible controls up from the left in the order they were placed on it, each
-// keeping its own width; tool buttons take the bar's button height.
+// Lines its visible controls up from the left in the order they were placed on it. Other
+// controls keep their own size; tool buttons take the bar's button height.
 class TToolBar : public TWinControl {
-  DECLARE_CLASS_INFO()
 public:
   explicit TToolBar(TComponent* AOwner);
   int ButtonHeight() const { return FButtonHeight; }
   void SetButtonHeight(int Value);
   int ButtonWidth() const { return FButtonWidth; }
-  void SetButtonWidth(int Value) { FButtonWidth = Value; }
+  void SetButtonWidth(int Value);
   void Realign(TControl* Trigger = nullptr) override;
 
 private:

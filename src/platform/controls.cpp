@@ -7,7 +7,7 @@
 #include <algorithm>
 
 const TClassInfo& TControl::StaticClassInfo() {
-  static const TClassInfo Info("TControl", &TComponent::StaticClassInfo(),
+  static const TClassInfo Info(&TComponent::StaticClassInfo(),
                                {StrProp<TControl>("Caption", &TControl::Text, &TControl::SetText),
                                 StrProp<TControl>("Hint", &TControl::Hint, &TControl::SetHint),
                                 {"Left", TTypeKind::tkInteger, {}, {}},
@@ -15,11 +15,6 @@ const TClassInfo& TControl::StaticClassInfo() {
                                 {"Width", TTypeKind::tkInteger, {}, {}},
                                 {"Height", TTypeKind::tkInteger, {}, {}},
                                 {"Visible", TTypeKind::tkEnumeration, {}, {}}});
-  return Info;
-}
-
-const TClassInfo& TWinControl::StaticClassInfo() {
-  static const TClassInfo Info("TWinControl", &TControl::StaticClassInfo(), {});
   return Info;
 }
 
@@ -180,6 +175,7 @@ void TControl::SetFont(const TFont& Value) {
     P.setColor(QPalette::Text, ColorToQColor(Value.Color));
     FWidget->setPalette(P);
   }
+  FontChanged();
 }
 
 void TControl::SetCursor(TCursor Value) {

@@ -102,6 +102,7 @@ public:
 protected:
   // Pushes the text to the widget.
   virtual void TextChanged() {}
+  virtual void FontChanged() {}
   // Pushes the colour in effect to the widget; by default as its filled background.
   virtual void ApplyColor();
   TColor FColor = clBtnFace;
@@ -122,7 +123,6 @@ private:
 
 // A control that holds other controls and lays out the aligned ones.
 class TWinControl : public TControl {
-  DECLARE_CLASS_INFO()
 public:
   using TControl::TControl;
   ~TWinControl() override;

@@ -44,7 +44,7 @@ void BevelColors(TPanelBevel Bevel, QColor& Top, QColor& Bottom) {
 } // namespace
 
 const TClassInfo& TPanel::StaticClassInfo() {
-  static const TClassInfo Info("TPanel", &TWinControl::StaticClassInfo(),
+  static const TClassInfo Info(&TWinControl::StaticClassInfo(),
                                {{"BevelInner", TTypeKind::tkEnumeration, {}, {}},
                                 {"BevelOuter", TTypeKind::tkEnumeration, {}, {}},
                                 {"BevelWidth", TTypeKind::tkInteger, {}, {}},
@@ -124,7 +124,7 @@ void TPanel::Paint(QPainter& P) {
 
 const TClassInfo& TTimer::StaticClassInfo() {
   static const TClassInfo Info(
-      "TTimer", &TComponent::StaticClassInfo(),
+      &TComponent::StaticClassInfo(),
       {{"Enabled", TTypeKind::tkEnumeration, {}, {}}, {"Interval", TTypeKind::tkInteger, {}, {}}});
   return Info;
 }

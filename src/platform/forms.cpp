@@ -12,13 +12,9 @@ TForm* GetParentForm(const TControl* Control) {
   return dynamic_cast<TForm*>(const_cast<TControl*>(C));
 }
 
-const TClassInfo& TForm::StaticClassInfo() {
-  static const TClassInfo Info("TForm", &TWinControl::StaticClassInfo(), {});
-  return Info;
-}
-
 TForm::TForm(TComponent* AOwner) : TWinControl(AOwner, new TFormWidget) {
   TControl::SetVisible(false);
+  Widget()->setMinimumSize(MinFormWidth, MinFormHeight);
   Widget()->resize(320, 240);
   SetColor(clBtnFace);
   SetFont(TFont{});
@@ -46,11 +42,12 @@ void TForm::SetVisible(bool Value) {
 }
 
 // A window's left and top are those of its frame, its width and height those of its
-// client area, as the window system reports and takes them back without drift.
+// client area, as the window system reports and takes them back without drift. The minimum
+// size holds here too.
 void TForm::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
   const QSize Old = Widget()->size();
   Widget()->move(ALeft, ATop);
-  Widget()->resize(std::max(AWidth, 0), std::max(AHeight, 0));
+  Widget()->resize(std::max(AWidth, MinFormWidth), std::max(AHeight, MinFormHeight));
   if (Widget()->size() != Old)
     WidgetResized();
 }

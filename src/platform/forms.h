@@ -10,8 +10,12 @@ using TKeyPressEvent = std::function<void(TObject* Sender, char& Key)>;
 
 enum TPosition { poDesigned, poScreenCenter };
 
+// The smallest client area a window keeps, whatever it is given: the window system does not map
+// an empty window, and one that cannot be seen cannot be closed either.
+constexpr int MinFormWidth = 120;
+constexpr int MinFormHeight = 20;
+
 class TForm : public TWinControl, public TModalHost {
-  DECLARE_CLASS_INFO()
 public:
   explicit TForm(TComponent* AOwner);
 

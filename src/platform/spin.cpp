@@ -4,11 +4,6 @@
 
 #include <QToolButton>
 
-const TClassInfo& TSpinButton::StaticClassInfo() {
-  static const TClassInfo Info("TSpinButton", &TWinControl::StaticClassInfo(), {});
-  return Info;
-}
-
 TSpinButton::TSpinButton(TComponent* AOwner) : TWinControl(AOwner, new TControlWidget<QWidget>) {
   auto MakeArrow = [this](Qt::ArrowType Arrow, TNotifyEvent TSpinButton::*Event) {
     auto* B = new QToolButton(Widget());

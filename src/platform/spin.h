@@ -4,7 +4,6 @@
 
 // An up and a down arrow button, one above the other; holding one repeats it.
 class TSpinButton : public TWinControl {
-  DECLARE_CLASS_INFO()
 public:
   explicit TSpinButton(TComponent* AOwner);
   TNotifyEvent OnUpClick;

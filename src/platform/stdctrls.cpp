@@ -3,6 +3,7 @@
 #include "controlwidget.h"
 #include "qtstr.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -21,16 +22,44 @@ protected:
   }
 };
 
+// Qt drops the selection of a line edit that loses the focus; the framework keeps it and only
+// stops painting it, unless told to keep it visible.
+class TEditWidget : public TControlWidget<QLineEdit> {
+public:
+  bool HideSelection = true;
+
+  void ShowSelectionColors() {
+    const bool Hidden = HideSelection && !hasFocus();
+    QPalette P = palette();
+    const QPalette Default = QApplication::palette(this);
+    for (QPalette::ColorGroup G : {QPalette::Active, QPalette::Inactive}) {
+      P.setBrush(G, QPalette::Highlight,
+                 Hidden ? QBrush(Qt::transparent) : Default.brush(G, QPalette::Highlight));
+      P.setBrush(G, QPalette::HighlightedText,
+                 Hidden ? P.brush(G, QPalette::Text) : Default.brush(G, QPalette::HighlightedText));
+    }
+    setPalette(P);
+  }
+
+protected:
+  void focusInEvent(QFocusEvent* E) override {
+    TControlWidget<QLineEdit>::focusInEvent(E);
+    ShowSelectionColors();
+  }
+  void focusOutEvent(QFocusEvent* E) override {
+    const int Start = selectionStart(), Length = selectionLength();
+    TControlWidget<QLineEdit>::focusOutEvent(E);
+    if (Start >= 0 && Length > 0)
+      setSelection(Start, Length);
+    ShowSelectionColors();
+  }
+};
+
 Qt::Alignment HorizontalAlignment(TAlignment A) {
   return A == taRightJustify ? Qt::AlignRight : A == taCenter ? Qt::AlignHCenter : Qt::AlignLeft;
 }
 
 } // namespace
-
-const TClassInfo& TLabel::StaticClassInfo() {
-  static const TClassInfo Info("TLabel", &TControl::StaticClassInfo(), {});
-  return Info;
-}
 
 TLabel::TLabel(TComponent* AOwner) : TControl(AOwner, new TControlWidget<QLabel>(true)) {
   auto* L = static_cast<QLabel*>(Widget());
@@ -51,24 +80,33 @@ void TLabel::SetAlignment(TAlignment Value) {
 
 void TLabel::SetAutoSize(bool Value) {
   FAutoSize = Value;
-  if (Value)
-    Widget()->adjustSize();
+  AdjustBounds();
 }
 
 void TLabel::SetWordWrap(bool Value) {
   FWordWrap = Value;
   static_cast<QLabel*>(Widget())->setWordWrap(Value);
+  AdjustBounds();
 }
 
 void TLabel::TextChanged() {
   static_cast<QLabel*>(Widget())->setText(ToQString(Text()));
-  if (FAutoSize)
-    Widget()->adjustSize();
+  AdjustBounds();
 }
 
-const TClassInfo& TButton::StaticClassInfo() {
-  static const TClassInfo Info("TButton", &TWinControl::StaticClassInfo(), {});
-  return Info;
+void TLabel::Loaded() {
+  TControl::Loaded();
+  AdjustBounds();
+}
+
+void TLabel::AdjustBounds() {
+  if (!FAutoSize || Loading())
+    return;
+  const QSize Hint = Widget()->sizeHint();
+  if (FWordWrap)
+    SetBounds(Left(), Top(), Width(), Widget()->heightForWidth(Width()));
+  else
+    SetBounds(Left(), Top(), Hint.width(), Hint.height());
 }
 
 TButton::TButton(TComponent* AOwner) : TWinControl(AOwner, new TControlWidget<QPushButton>) {
@@ -99,7 +137,7 @@ void TButton::Click() {
 }
 
 const TClassInfo& TCheckBox::StaticClassInfo() {
-  static const TClassInfo Info("TCheckBox", &TWinControl::StaticClassInfo(),
+  static const TClassInfo Info(&TWinControl::StaticClassInfo(),
                                {{"State", TTypeKind::tkEnumeration, {}, {}},
                                 {"Checked", TTypeKind::tkEnumeration, {}, {}},
                                 {"AllowGrayed", TTypeKind::tkEnumeration, {}, {}}});
@@ -124,7 +162,14 @@ void TCheckBox::SetState(TCheckBoxState Value) {
     return;
   FState = Value;
   ShowState();
-  Click();
+  if (!Loading())
+    Click();
+}
+
+// The designed state is the starting point, not a change: it clicks nobody.
+void TCheckBox::Loaded() {
+  TWinControl::Loaded();
+  ShowState();
 }
 
 void TCheckBox::SetAllowGrayed(bool Value) {
@@ -155,11 +200,6 @@ void TCheckBox::TextChanged() {
   static_cast<QCheckBox*>(Widget())->setText(ToQString(Text()));
 }
 
-const TClassInfo& TRadioButton::StaticClassInfo() {
-  static const TClassInfo Info("TRadioButton", &TWinControl::StaticClassInfo(), {});
-  return Info;
-}
-
 TRadioButton::TRadioButton(TComponent* AOwner)
     : TWinControl(AOwner, new TControlWidget<QRadioButton>) {
   static_cast<QRadioButton*>(Widget())->setAutoExclusive(false);
@@ -179,17 +219,23 @@ void TRadioButton::TextChanged() {
   static_cast<QRadioButton*>(Widget())->setText(ToQString(Text()));
 }
 
-const TClassInfo& TEdit::StaticClassInfo() {
-  static const TClassInfo Info("TEdit", &TWinControl::StaticClassInfo(), {});
-  return Info;
-}
-
-TEdit::TEdit(TComponent* AOwner) : TWinControl(AOwner, new TControlWidget<QLineEdit>) {
-  auto* E = static_cast<QLineEdit*>(Widget());
+TEdit::TEdit(TComponent* AOwner) : TWinControl(AOwner, new TEditWidget) {
+  auto* E = static_cast<TEditWidget*>(Widget());
   E->resize(121, 21);
   SetColor(clWindow);
+  E->ShowSelectionColors();
   QObject::connect(E, &QLineEdit::textEdited,
                    [this](const QString& S) { SetText(FromQString(S)); });
+}
+
+bool TEdit::HideSelection() const {
+  return static_cast<TEditWidget*>(Widget())->HideSelection;
+}
+
+void TEdit::SetHideSelection(bool Value) {
+  auto* E = static_cast<TEditWidget*>(Widget());
+  E->HideSelection = Value;
+  E->ShowSelectionColors();
 }
 
 bool TEdit::ReadOnly() const {
@@ -232,15 +278,15 @@ void TEdit::TextChanged() {
     E->setText(S);
 }
 
+// A hidden selection is painted in the text's own colour, which the font gives.
+void TEdit::FontChanged() {
+  static_cast<TEditWidget*>(Widget())->ShowSelectionColors();
+}
+
 void TEdit::ApplyColor() {
   QPalette P = Widget()->palette();
   P.setColor(QPalette::Base, ColorToQColor(Color()));
   Widget()->setPalette(P);
-}
-
-const TClassInfo& TGroupBox::StaticClassInfo() {
-  static const TClassInfo Info("TGroupBox", &TWinControl::StaticClassInfo(), {});
-  return Info;
 }
 
 TGroupBox::TGroupBox(TComponent* AOwner) : TWinControl(AOwner, new TControlWidget<QGroupBox>) {

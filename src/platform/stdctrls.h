@@ -3,7 +3,6 @@
 #include "controls.h"
 
 class TLabel : public TControl {
-  DECLARE_CLASS_INFO()
 public:
   explicit TLabel(TComponent* AOwner);
   TAlignment Alignment() const { return FAlignment; }
@@ -12,12 +11,16 @@ public:
   void SetAutoSize(bool Value);
   bool WordWrap() const { return FWordWrap; }
   void SetWordWrap(bool Value);
+  void Loaded() override;
 
 protected:
   void TextChanged() override;
+  void FontChanged() override { AdjustBounds(); }
 
 private:
   void ApplyAlignment();
+  // With AutoSize, fits the label to its text: a wrapping label keeps its width.
+  void AdjustBounds();
   TAlignment FAlignment = taLeftJustify;
   bool FAutoSize = true;
   bool FWordWrap = false;
@@ -27,7 +30,6 @@ private:
 // form's Enter and Escape reach the Default and Cancel buttons while they are visible
 // and enabled.
 class TButton : public TWinControl {
-  DECLARE_CLASS_INFO()
 public:
   explicit TButton(TComponent* AOwner);
   bool Default() const { return FDefault; }
@@ -67,6 +69,7 @@ public:
   void SetAlignment(TAlignment Value);
   // The state a click by the user gives.
   void Toggle();
+  void Loaded() override;
 
 protected:
   void TextChanged() override;
@@ -79,7 +82,6 @@ private:
 };
 
 class TRadioButton : public TWinControl {
-  DECLARE_CLASS_INFO()
 public:
   explicit TRadioButton(TComponent* AOwner);
   bool Checked() const;
@@ -91,7 +93,6 @@ protected:
 
 // A single-line edit; the program uses it read-only, as a display with a selection.
 class TEdit : public TWinControl {
-  DECLARE_CLASS_INFO()
 public:
   explicit TEdit(TComponent* AOwner);
   bool ReadOnly() const;
@@ -100,19 +101,18 @@ public:
   void SetSelStart(int Value);
   int SelLength() const;
   void SetSelLength(int Value);
-  bool HideSelection() const { return FHideSelection; }
-  void SetHideSelection(bool Value) { FHideSelection = Value; }
+  // The selection stays when the edit loses the focus; HideSelection decides whether it is
+  // painted meanwhile.
+  bool HideSelection() const;
+  void SetHideSelection(bool Value);
 
 protected:
   void ApplyColor() override;
   void TextChanged() override;
-
-private:
-  bool FHideSelection = true;
+  void FontChanged() override;
 };
 
 class TGroupBox : public TWinControl {
-  DECLARE_CLASS_INFO()
 public:
   explicit TGroupBox(TComponent* AOwner);
 

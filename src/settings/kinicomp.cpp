@@ -100,7 +100,7 @@ int ClampInt(int Value, int Lo, int Hi) {
 
 const TClassInfo& TIniSave::StaticClassInfo() {
   static const TClassInfo Info(
-      "TIniSave", &TPersistent::StaticClassInfo(),
+      &TPersistent::StaticClassInfo(),
       {{"AutoSave", TTypeKind::tkEnumeration, {}, {}},
        StrProp<TIniSave>("IniName", &TIniSave::IniName, &TIniSave::SetIniName),
        StrProp<TIniSave>("IniSection", &TIniSave::IniSection, &TIniSave::SetIniSection),
@@ -203,7 +203,7 @@ bool TIniSave::IsPropNameStored() {
 
 const TClassInfo& TCheckBoxIni::StaticClassInfo() {
   static const TClassInfo Info(
-      "TCheckBoxIni", &TCheckBox::StaticClassInfo(),
+      &TCheckBox::StaticClassInfo(),
       {{"Ini", TTypeKind::tkClass, {}, {}},
        StrProp<TCheckBoxIni>("AsString", &TCheckBoxIni::GetAsString, &TCheckBoxIni::SetAsString),
        {"Align", TTypeKind::tkEnumeration, {}, {}}});

@@ -4,7 +4,7 @@
 
 const TClassInfo& TSavePos::StaticClassInfo() {
   static const TClassInfo Info(
-      "TSavePos", &TComponent::StaticClassInfo(),
+      &TComponent::StaticClassInfo(),
       {StrProp<TSavePos>("AsString", &TSavePos::GetAsString, &TSavePos::SetAsString),
        {"Ini", TTypeKind::tkClass, {}, {}}});
   return Info;

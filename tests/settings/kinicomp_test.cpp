@@ -32,7 +32,7 @@ public:
 
 const TClassInfo& TValueHolder::StaticClassInfo() {
   static const TClassInfo Info(
-      "TValueHolder", &TComponent::StaticClassInfo(),
+      &TComponent::StaticClassInfo(),
       {StrProp<TValueHolder>("AsString", &TValueHolder::Value, &TValueHolder::SetValue),
        {"Count", TTypeKind::tkInteger, {}, {}}});
   return Info;

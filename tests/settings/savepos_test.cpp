@@ -47,7 +47,10 @@ TEST_F(SavePosTest, StoredTextIsAppliedAndKeptOnScreen) {
       {"abc,100", {207, 100, 621, 207}},
       {"100,50", {100, 50, 621, 207}},
       {"100,50,,", {100, 50, 621, 207}},
-      {"1,2,3,4,5", {1, 2, 3, 4}},
+      // The window keeps its minimum size; the keeper passes the stored size on unchanged.
+      {"1,2,3,4,5", {1, 2, MinFormWidth, MinFormHeight}},
+      {"100,50,0,0", {100, 50, MinFormWidth, MinFormHeight}},
+      {"-110,50,-5,0", {-110, 50, MinFormWidth, MinFormHeight}},
       {"$10,2147483648,300,200", {16, 234, 300, 200}},
   };
   for (const Case& C : Cases) {

@@ -21,8 +21,8 @@ private:
   std::string FValue;
 };
 
+// Publishes nothing of its own, so declares no class information.
 class TProbeChild : public TProbe {
-  DECLARE_CLASS_INFO()
 public:
   using TProbe::TProbe;
 };
@@ -30,21 +30,15 @@ public:
 } // namespace
 
 const TClassInfo& TProbe::StaticClassInfo() {
-  static const TClassInfo Info("TProbe", &TComponent::StaticClassInfo(),
+  static const TClassInfo Info(&TComponent::StaticClassInfo(),
                                {StrProp<TProbe>("AsString", &TProbe::Value, &TProbe::SetValue),
                                 {"Count", TTypeKind::tkInteger, {}, {}}});
-  return Info;
-}
-
-const TClassInfo& TProbeChild::StaticClassInfo() {
-  static const TClassInfo Info("TProbeChild", &TProbe::StaticClassInfo(), {});
   return Info;
 }
 
 TEST(PropertyLookup, IgnoresCaseAndSearchesAncestors) {
   TProbeChild P(nullptr);
   const TClassInfo& Info = P.ClassInfo();
-  EXPECT_EQ(P.ClassName(), "TProbeChild");
 
   struct Case {
     const char* Asked;
@@ -122,4 +116,26 @@ TEST(ComponentState, LoadedClearsLoading) {
   P.SetComponentState(csLoading | csDesigning);
   P.Loaded();
   EXPECT_EQ(P.ComponentState(), csDesigning);
+}
+
+// INI keys and captions are cut from the class name, so every class must report its own, also
+// one that declares nothing and one that lives in a namespace.
+TEST(ClassName, IsTheObjectsOwnClass) {
+  TProbe P(nullptr);
+  TProbeChild C(nullptr);
+  TComponent Plain(nullptr);
+  const TPersistent& AsBase = C;
+  EXPECT_EQ(P.ClassName(), "TProbe");
+  EXPECT_EQ(C.ClassName(), "TProbeChild");
+  EXPECT_EQ(AsBase.ClassName(), "TProbeChild");
+  EXPECT_EQ(Plain.ClassName(), "TComponent");
+}
+
+TEST(ComponentState, LoadingIsTheLoadingFlag) {
+  TProbe P(nullptr);
+  EXPECT_FALSE(P.Loading());
+  P.SetComponentState(csLoading);
+  EXPECT_TRUE(P.Loading());
+  P.Loaded();
+  EXPECT_FALSE(P.Loading());
 }

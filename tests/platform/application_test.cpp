@@ -1,0 +1,87 @@
+#include "platform_fixture.h"
+#include "stdctrls.h"
+
+#include <QTest>
+#include <QTimer>
+
+using ApplicationTest = PlatformTest;
+
+TEST_F(ApplicationTest, ClosingTheMainFormEndsRun) {
+  TForm* Main = nullptr;
+  App.CreateForm(Main);
+  auto* B = new TButton(Main);
+  B->SetParent(Main);
+  B->OnClick = [&](TObject*) { Main->Close(); };
+  QTimer::singleShot(0, [&] { QTest::mouseClick(B->Widget(), Qt::LeftButton); });
+  App.Run();
+  EXPECT_TRUE(App.Terminated());
+  EXPECT_TRUE(Main->Visible()); // hidden only when destroyed
+  EXPECT_EQ(App.MainForm(), Main);
+}
+
+TEST_F(ApplicationTest, ClickHandlerErrorIsShownAndProgramGoesOn) {
+  auto* B = new TButton(Form);
+  B->SetParent(Form);
+  B->OnClick = [](TObject*) { throw Exception("boom"); };
+  Form->Show();
+  QTest::mouseClick(B->Widget(), Qt::LeftButton);
+  QTest::mouseClick(B->Widget(), Qt::LeftButton);
+  EXPECT_EQ(Errors, (std::vector<std::string>{"boom", "boom"}));
+}
+
+TEST_F(ApplicationTest, ErrorBoxAndWarningDialogLookAsTheFrameworksDo) {
+  App.ErrorBoxHook = nullptr;
+  App.Title = "countertest";
+  const int Ready = 3;
+  AnswerNextBoxAfterTicks("OK", Ready, [](QMessageBox* Box) {
+    EXPECT_EQ(Box->windowTitle(), "countertest");
+    EXPECT_EQ(Box->text(), "IO-card not loaded!");
+    EXPECT_EQ(Box->icon(), QMessageBox::Critical);
+    EXPECT_EQ(Box->buttons().size(), 1);
+  });
+  SafeDispatch([] { throw Exception("IO-card not loaded!"); });
+
+  for (const char* Answer : {"Cancel", "OK"}) {
+    AnswerNextBoxAfterTicks(Answer, Ready, [](QMessageBox* Box) {
+      EXPECT_EQ(Box->windowTitle(), "Warning");
+      EXPECT_EQ(Box->text(), "Sure to clear counter!");
+      EXPECT_EQ(Box->icon(), QMessageBox::Warning);
+      EXPECT_EQ(Box->buttons().size(), 2);
+    });
+    EXPECT_EQ(MessageDlg("Sure to clear counter!", mtWarning, mbOKCancel, 0),
+              std::string(Answer) == "OK" ? mrOk : mrCancel);
+  }
+}
+
+TEST_F(ApplicationTest, ErrorsReportedLaterAreShownAfterTheFact) {
+  ReportErrorLater("Unable to write to a.ini");
+  EXPECT_TRUE(Errors.empty());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !Errors.empty(); }));
+  EXPECT_EQ(Errors, std::vector<std::string>{"Unable to write to a.ini"});
+}
+
+TEST(Application, PendingErrorsAreShownWhenTheApplicationEnds) {
+  std::vector<std::string> Errors;
+  {
+    TApplication App;
+    App.ErrorBoxHook = [&](const std::string& M) { Errors.push_back(M); };
+    App.ShowExceptionLater("late");
+  }
+  EXPECT_EQ(Errors, std::vector<std::string>{"late"});
+  EXPECT_EQ(Application, nullptr);
+}
+
+TEST(Application, WithoutAnApplicationErrorsGoToStandardError) {
+  testing::internal::CaptureStderr();
+  SafeDispatch([] { throw Exception("no card"); });
+  ReportErrorLater("Unable to write to b.ini");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "no card\nUnable to write to b.ini\n");
+}
+
+TEST(Screen, GivenSizeOverridesThePrimaryDisplay) {
+  Screen->SetSize(1024, 768);
+  EXPECT_EQ(Screen->Width(), 1024);
+  EXPECT_EQ(Screen->Height(), 768);
+  Screen->ResetSize();
+  EXPECT_GT(Screen->Width(), 0);
+}

@@ -1,0 +1,169 @@
+#include "extctrls.h"
+#include "platform_fixture.h"
+#include "stdctrls.h"
+
+#include <QTest>
+#include <QTimer>
+
+using ExtCtrlsTest = PlatformTest;
+
+TEST_F(ExtCtrlsTest, PanelBevelWidthBelowOneIsARangeError) {
+  auto* P = new TPanel(Form);
+  P->SetBevelWidth(4);
+  EXPECT_THROW(P->SetBevelWidth(0), ERangeError);
+  EXPECT_EQ(P->BevelWidth(), 4);
+}
+
+TEST_F(ExtCtrlsTest, PanelPaintsFrameworkBevels) {
+  auto* P = new TPanel(Form);
+  P->SetParent(Form);
+  P->SetBounds(0, 0, 20, 20);
+  P->SetColor(0x80FFFF); // RGB 255, 255, 128
+  P->SetBevelOuter(bvRaised);
+  P->SetBevelInner(bvLowered);
+  P->SetBevelWidth(2);
+  const QImage I = P->Widget()->grab().toImage();
+  const QRgb Light = qRgb(255, 255, 255), Dark = qRgb(160, 160, 160);
+  struct Pixel {
+    int X, Y;
+    QRgb Color;
+  } Pixels[] = {
+      {0, 10, Light},
+      {1, 10, Light},
+      {10, 0, Light},
+      {19, 10, Dark},
+      {18, 10, Dark},
+      {10, 19, Dark},
+      {2, 10, Dark},
+      {3, 10, Dark},
+      {16, 10, Light},
+      {17, 10, Light},
+      {4, 10, qRgb(255, 255, 128)},
+      {10, 10, qRgb(255, 255, 128)},
+  };
+  for (const Pixel& Px : Pixels)
+    EXPECT_EQ(I.pixel(Px.X, Px.Y), Px.Color) << Px.X << "," << Px.Y;
+}
+
+TEST_F(ExtCtrlsTest, LeftClickOnPanelOrLabelRunsOnClick) {
+  auto* P = new TPanel(Form);
+  P->SetParent(Form);
+  P->SetBounds(0, 0, 50, 50);
+  auto* L = new TLabel(Form);
+  L->SetParent(Form);
+  L->SetAutoSize(false);
+  L->SetBounds(60, 0, 50, 20);
+  std::vector<TObject*> Senders;
+  P->OnClick = L->OnClick = [&](TObject* S) { Senders.push_back(S); };
+  Form->Show();
+  QTest::mouseClick(P->Widget(), Qt::LeftButton);
+  QTest::mouseClick(L->Widget(), Qt::LeftButton);
+  QTest::mouseClick(P->Widget(), Qt::RightButton);
+  EXPECT_EQ(Senders, (std::vector<TObject*>{P, L}));
+}
+
+// A display panel covers itself with inner panels and routes their clicks to its own.
+TEST_F(ExtCtrlsTest, ClickOnAChildPanelReachesTheOuterPanelsHandler) {
+  auto* Outer = new TPanel(Form);
+  Outer->SetParent(Form);
+  Outer->SetBounds(0, 0, 100, 40);
+  Outer->SetBevelInner(bvLowered);
+  Outer->SetBevelWidth(4);
+  auto* Label = new TPanel(Form);
+  Label->SetParent(Outer);
+  Label->SetWidth(30);
+  Label->SetAlign(alLeft);
+  auto* Value = new TPanel(Form);
+  Value->SetParent(Outer);
+  Value->SetAlign(alClient);
+  std::vector<TObject*> Senders;
+  Outer->OnClick = [&](TObject* S) { Senders.push_back(S); };
+  Label->OnClick = Value->OnClick = [Outer](TObject*) { Outer->Click(); };
+  Form->Show();
+  QTest::mouseClick(Label->Widget(), Qt::LeftButton);
+  QTest::mouseClick(Value->Widget(), Qt::LeftButton);
+  QTest::mouseClick(Outer->Widget(), Qt::LeftButton, {}, QPoint(1, 1)); // on the bevel
+  QTest::mouseClick(Value->Widget(), Qt::RightButton);
+  EXPECT_EQ(Senders, (std::vector<TObject*>{Outer, Outer, Outer}));
+}
+
+TEST_F(ExtCtrlsTest, TimersTickInsideAModalForm) {
+  auto* F = new TForm(&App);
+  auto* T = new TTimer(F);
+  T->SetInterval(10);
+  int Ticks = 0;
+  T->OnTimer = [&](TObject* Sender) {
+    EXPECT_EQ(Sender, T);
+    if (++Ticks == 3)
+      F->SetModalResult(mrOk);
+  };
+  EXPECT_EQ(F->ShowModal(), mrOk);
+  EXPECT_EQ(Ticks, 3);
+  EXPECT_FALSE(F->Visible());
+}
+
+TEST_F(ExtCtrlsTest, TimersTickInsideTheWarningDialogAndTheErrorBox) {
+  auto* T = new TTimer(&App);
+  T->SetInterval(10);
+  int Ticks = 0;
+  T->OnTimer = [&](TObject*) { ++Ticks; };
+  AnswerNextBoxAfterTicks("Cancel", Ticks);
+  EXPECT_EQ(MessageDlg("Sure to clear counter!", mtWarning, mbOKCancel, 0), mrCancel);
+  EXPECT_GE(Ticks, 3);
+
+  Ticks = 0;
+  App.ErrorBoxHook = nullptr; // the real box
+  AnswerNextBoxAfterTicks("OK", Ticks);
+  SafeDispatch([] { throw Exception("IO-card not loaded!"); });
+  EXPECT_GE(Ticks, 3);
+}
+
+TEST_F(ExtCtrlsTest, TimerErrorIsShownAndTimerGoesOn) {
+  auto* T = new TTimer(&App);
+  T->SetInterval(5);
+  int Ticks = 0;
+  T->OnTimer = [&](TObject*) {
+    if (++Ticks == 1)
+      throw Exception("first tick failed");
+  };
+  EXPECT_TRUE(QTest::qWaitFor([&] { return Ticks >= 3; }));
+  EXPECT_EQ(Errors, std::vector<std::string>{"first tick failed"});
+  T->SetEnabled(false);
+  const int Stopped = Ticks;
+  QTest::qWait(30);
+  EXPECT_EQ(Ticks, Stopped);
+}
+
+// A handler whose error box is still open must not be entered again by its own next tick.
+TEST_F(ExtCtrlsTest, TimerDoesNotNestATickInItsOwnRunningTick) {
+  auto* T = new TTimer(&App);
+  T->SetInterval(5);
+  auto* Other = new TTimer(&App);
+  Other->SetInterval(5);
+  int Depth = 0, MaxDepth = 0, Ticks = 0, OtherTicks = 0;
+  T->OnTimer = [&](TObject*) {
+    ++Ticks;
+    MaxDepth = std::max(MaxDepth, ++Depth);
+    if (Ticks == 1) {
+      EXPECT_TRUE(QTest::qWaitFor([&] { return OtherTicks >= 5; })); // a loop of its own
+    }
+    --Depth;
+  };
+  Other->OnTimer = [&](TObject*) { ++OtherTicks; };
+  EXPECT_TRUE(QTest::qWaitFor([&] { return Ticks >= 3; }));
+  EXPECT_EQ(MaxDepth, 1);
+  EXPECT_GE(OtherTicks, 5);
+}
+
+TEST_F(ExtCtrlsTest, TimerMayFreeItselfInItsHandler) {
+  auto* T = new TTimer(&App);
+  T->SetInterval(1);
+  bool Fired = false;
+  T->OnTimer = [&](TObject* Sender) {
+    Fired = true;
+    TComponent::Free(static_cast<TTimer*>(Sender));
+  };
+  EXPECT_TRUE(QTest::qWaitFor([&] { return Fired; }));
+  // Only the form of the fixture is left.
+  EXPECT_EQ(App.ComponentCount(), 1);
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "application.h"
+
+#include <QMessageBox>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+// An application whose error boxes are recorded, with a 400 x 300 form to put controls on.
+struct PlatformTest : ::testing::Test {
+  TApplication App;
+  std::vector<std::string> Errors;
+  TForm* Form = nullptr;
+  void SetUp() override {
+    App.ErrorBoxHook = [this](const std::string& M) { Errors.push_back(M); };
+    Form = new TForm(&App);
+    Form->SetBounds(0, 0, 400, 300);
+  }
+};
+
+// Once Ticks has reached 3, checks the open message box and presses its button ButtonText.
+void AnswerNextBoxAfterTicks(const QString& ButtonText, const int& Ticks,
+                             std::function<void(QMessageBox*)> Check = {});

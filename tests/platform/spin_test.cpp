@@ -1,0 +1,54 @@
+#include "platform_fixture.h"
+#include "spin.h"
+
+#include <QTest>
+
+namespace {
+
+struct SpinTest : PlatformTest {
+  TSpinButton* Spin = nullptr;
+  std::vector<std::string> Clicks;
+  void SetUp() override {
+    PlatformTest::SetUp();
+    Spin = new TSpinButton(Form);
+    Spin->SetParent(Form);
+    Spin->SetBounds(336, 4, 57, 63);
+    Spin->OnUpClick = [this](TObject* S) {
+      EXPECT_EQ(S, Spin);
+      Clicks.push_back("up");
+    };
+    Spin->OnDownClick = [this](TObject* S) {
+      EXPECT_EQ(S, Spin);
+      Clicks.push_back("down");
+    };
+    Form->Show();
+  }
+};
+
+} // namespace
+
+TEST_F(SpinTest, UpperHalfStepsUpLowerHalfStepsDown) {
+  EXPECT_EQ(Spin->UpButton()->geometry(), QRect(0, 0, 57, 31));
+  EXPECT_EQ(Spin->DownButton()->geometry(), QRect(0, 31, 57, 32));
+  QTest::mouseClick(Spin->UpButton(), Qt::LeftButton);
+  QTest::mouseClick(Spin->DownButton(), Qt::LeftButton);
+  QTest::mouseClick(Spin->DownButton(), Qt::LeftButton);
+  EXPECT_EQ(Clicks, (std::vector<std::string>{"up", "down", "down"}));
+  // The halves follow a new size.
+  Spin->SetHeight(40);
+  EXPECT_EQ(Spin->DownButton()->geometry(), QRect(0, 20, 57, 20));
+}
+
+TEST_F(SpinTest, HoldingAnArrowRepeatsIt) {
+  QTest::mousePress(Spin->UpButton(), Qt::LeftButton);
+  EXPECT_TRUE(QTest::qWaitFor([this] { return Clicks.size() >= 3; }));
+  QTest::mouseRelease(Spin->UpButton(), Qt::LeftButton);
+  EXPECT_EQ(Clicks, std::vector<std::string>(Clicks.size(), "up"));
+}
+
+TEST_F(SpinTest, ArrowsTakeNoFocusAndHandlerErrorsAreShown) {
+  EXPECT_EQ(Spin->UpButton()->focusPolicy(), Qt::NoFocus);
+  Spin->OnDownClick = [](TObject*) { throw Exception("boom"); };
+  QTest::mouseClick(Spin->DownButton(), Qt::LeftButton);
+  EXPECT_EQ(Errors, std::vector<std::string>{"boom"});
+}
