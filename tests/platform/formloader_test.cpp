@@ -42,7 +42,7 @@ public:
   explicit TTracedForm(TComponent* AOwner) : TForm(AOwner) {
     TFormLoader L(this, "FormTraced");
     SetCaption("Traced");
-    OnCreate = [this](TObject*) {
+    OnCreate = [](TObject*) {
       Note("create");
       if (FailCreate)
         throw Exception("IO-card not loaded!");
