@@ -14,8 +14,8 @@
 //   in between: whole numbers of any size, and typed decimals beside a huge whole part.
 // - A whole Loaded number keeps its exact value on Backspace; its text is never read back, as
 //   the general format rounds beyond 15 digits. Other Loaded numbers are read back from their
-//   text with the grouping taken out, so a thousand separator such as '.' or '\'' cannot change
-//   them. A maximum of decimals below -1 counts as -1 there.
+//   text without its grouping, so no thousand separator ('.', '\'') can change them. A maximum
+//   of decimals below -1 counts as -1 there.
 // - INF and NAN (from arithmetic, or from endless whole digits, which end in INF) have no last
 //   digit: Backspace clears the register, except in the Point state, where the point goes first.
 // - A NAN is neither over nor under the limits and not InRange either, so it cannot be accepted.
