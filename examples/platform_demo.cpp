@@ -46,12 +46,12 @@ public:
     auto* ButtonClose = L.Add<TButton>("ButtonClose", Bar);
     ButtonClose->SetCaption("&Close");
     ButtonClose->SetBounds(0, 2, 65, 20);
-    ButtonClose->OnClick = [this](TObject*) { Close(); };
+    ButtonClose->SetOnClick([this](TObject*) { Close(); });
     AddSeparator(L, Bar, "ToolButton1");
     auto* ButtonClear = L.Add<TButton>("ButtonClear", Bar);
     ButtonClear->SetCaption("C&lear");
     ButtonClear->SetBounds(0, 2, 48, 20);
-    ButtonClear->OnClick = [this](TObject*) { SetSpin(0); };
+    ButtonClear->SetOnClick([this](TObject*) { SetSpin(0); });
     AddSeparator(L, Bar, "ToolButton2");
     auto* CheckSwap = L.Add<TCheckBox>("CheckSwap", Bar);
     CheckSwap->SetCaption("Swap");
@@ -173,7 +173,7 @@ public:
     ButtonOk->SetBounds(384, 8, 75, 25);
     ButtonOk->SetCaption("OK");
     ButtonOk->SetDefault(true);
-    ButtonOk->OnClick = [this](TObject*) { Close(); };
+    ButtonOk->SetOnClick([this](TObject*) { Close(); });
     L.Finish();
     SetSpin(0);
     SetActiveControl(Edit);

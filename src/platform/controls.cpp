@@ -212,8 +212,8 @@ void TControl::SetName(const std::string& NewName) {
 }
 
 void TControl::Click() {
-  if (OnClick)
-    OnClick(this);
+  if (FOnClick)
+    FOnClick(this);
 }
 
 void TControl::WidgetMouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers Mods, QPoint Pos) {

@@ -86,8 +86,11 @@ public:
 
   void SetName(const std::string& NewName) override;
 
-  TNotifyEvent OnClick;
+  // A property, not a field: a control made of parts routes their clicks when it is set.
+  const TNotifyEvent& OnClick() const { return FOnClick; }
+  virtual void SetOnClick(TNotifyEvent Value) { FOnClick = std::move(Value); }
   TMouseEvent OnMouseDown;
+  // Runs OnClick with the control as Sender.
   virtual void Click();
 
   // Called by the widget.
@@ -118,6 +121,7 @@ private:
   bool FParentColor = false;
   TFont FFont;
   TCursor FCursor = crDefault;
+  TNotifyEvent FOnClick;
   int FTabOrder = -1;
 };
 

@@ -11,7 +11,7 @@ TEST_F(ApplicationTest, ClosingTheMainFormEndsRun) {
   App.CreateForm(Main);
   auto* B = new TButton(Main);
   B->SetParent(Main);
-  B->OnClick = [&](TObject*) { Main->Close(); };
+  B->SetOnClick([&](TObject*) { Main->Close(); });
   QTimer::singleShot(0, [&] { QTest::mouseClick(B->Widget(), Qt::LeftButton); });
   App.Run();
   EXPECT_TRUE(App.Terminated());
@@ -22,7 +22,7 @@ TEST_F(ApplicationTest, ClosingTheMainFormEndsRun) {
 TEST_F(ApplicationTest, ClickHandlerErrorIsShownAndProgramGoesOn) {
   auto* B = new TButton(Form);
   B->SetParent(Form);
-  B->OnClick = [](TObject*) { throw Exception("boom"); };
+  B->SetOnClick([](TObject*) { throw Exception("boom"); });
   Form->Show();
   QTest::mouseClick(B->Widget(), Qt::LeftButton);
   QTest::mouseClick(B->Widget(), Qt::LeftButton);

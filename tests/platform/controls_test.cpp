@@ -70,3 +70,32 @@ TEST_F(ControlsTest, CaptionFollowsNameUnlessOwnerControlIsLoading) {
   B->SetName("Button1");
   EXPECT_EQ(B->Caption(), "");
 }
+
+namespace {
+
+// Counts the writes of its click handler, as a control made of parts that routes their clicks.
+class TRoutingPanel : public TPanel {
+public:
+  using TPanel::TPanel;
+  void SetOnClick(TNotifyEvent Value) override {
+    ++Writes;
+    TPanel::SetOnClick(std::move(Value));
+  }
+  int Writes = 0;
+};
+
+} // namespace
+
+TEST_F(ControlsTest, OnClickIsWrittenThroughTheControlsOwnSetter) {
+  auto* R = new TRoutingPanel(Form);
+  TControl* AsControl = R;
+  std::vector<TObject*> Senders;
+  AsControl->SetOnClick([&](TObject* S) { Senders.push_back(S); });
+  EXPECT_EQ(R->Writes, 1);
+  ASSERT_TRUE(R->OnClick());
+  AsControl->Click();
+  AsControl->SetOnClick(nullptr);
+  AsControl->Click();
+  EXPECT_EQ(R->Writes, 2);
+  EXPECT_EQ(Senders, std::vector<TObject*>{R});
+}

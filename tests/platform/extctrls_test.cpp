@@ -54,7 +54,9 @@ TEST_F(ExtCtrlsTest, LeftClickOnPanelOrLabelRunsOnClick) {
   L->SetAutoSize(false);
   L->SetBounds(60, 0, 50, 20);
   std::vector<TObject*> Senders;
-  P->OnClick = L->OnClick = [&](TObject* S) { Senders.push_back(S); };
+  const TNotifyEvent Record = [&](TObject* S) { Senders.push_back(S); };
+  P->SetOnClick(Record);
+  L->SetOnClick(Record);
   Form->Show();
   QTest::mouseClick(P->Widget(), Qt::LeftButton);
   QTest::mouseClick(L->Widget(), Qt::LeftButton);
@@ -77,8 +79,10 @@ TEST_F(ExtCtrlsTest, ClickOnAChildPanelReachesTheOuterPanelsHandler) {
   Value->SetParent(Outer);
   Value->SetAlign(alClient);
   std::vector<TObject*> Senders;
-  Outer->OnClick = [&](TObject* S) { Senders.push_back(S); };
-  Label->OnClick = Value->OnClick = [Outer](TObject*) { Outer->Click(); };
+  Outer->SetOnClick([&](TObject* S) { Senders.push_back(S); });
+  const TNotifyEvent ToOuter = [Outer](TObject*) { Outer->Click(); };
+  Label->SetOnClick(ToOuter);
+  Value->SetOnClick(ToOuter);
   Form->Show();
   QTest::mouseClick(Label->Widget(), Qt::LeftButton);
   QTest::mouseClick(Value->Widget(), Qt::LeftButton);

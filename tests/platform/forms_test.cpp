@@ -28,7 +28,7 @@ struct TDialogForm : TForm {
     Cancel->SetModalResult(mrCancel);
     Other = L.Add<TButton>("Other", this);
     Other->SetBounds(190, 10, 80, 25);
-    Other->OnClick = [this](TObject*) { ++OtherClicks; };
+    Other->SetOnClick([this](TObject*) { ++OtherClicks; });
     Label = L.Add<TLabel>("Label", this);
     Edit = L.Add<TEdit>("Edit", this);
     Edit->SetBounds(10, 50, 100, 20);

@@ -51,10 +51,10 @@ TEST_F(StdCtrlsTest, CheckBoxClicksOnEveryChangeAndOnlyThen) {
   auto* B = new TCountingCheckBox(Form);
   B->SetParent(Form);
   int Handler = 0;
-  B->OnClick = [&](TObject* S) {
+  B->SetOnClick([&](TObject* S) {
     EXPECT_EQ(S, B);
     ++Handler;
-  };
+  });
   B->SetChecked(false); // already unchecked
   EXPECT_EQ(B->Clicks, 0);
   B->SetChecked(true);
@@ -71,7 +71,7 @@ TEST_F(StdCtrlsTest, CheckBoxStateGivenWhileLoadingClicksNobody) {
   TFormLoader L(Form, "FormLoading");
   auto* B = L.Add<TCountingCheckBox>("CBSwap", Form);
   int Handler = 0;
-  B->OnClick = [&](TObject*) { ++Handler; }; // bound before the designed state
+  B->SetOnClick([&](TObject*) { ++Handler; }); // bound before the designed state
   B->SetState(cbChecked);
   B->SetState(cbGrayed);
   EXPECT_EQ(Shown(B), Qt::PartiallyChecked);
@@ -114,7 +114,7 @@ TEST_F(StdCtrlsTest, UserClicksCycleThroughStatesAndClickOnce) {
 TEST_F(StdCtrlsTest, ErrorInUserClickReachesErrorBoxAndStateStays) {
   auto* B = new TCheckBox(Form);
   B->SetParent(Form);
-  B->OnClick = [](TObject*) { throw Exception("Unable to write to x.ini"); };
+  B->SetOnClick([](TObject*) { throw Exception("Unable to write to x.ini"); });
   Form->Show();
   static_cast<QCheckBox*>(B->Widget())->click();
   EXPECT_EQ(Errors, std::vector<std::string>{"Unable to write to x.ini"});
@@ -198,7 +198,7 @@ TEST_F(StdCtrlsTest, ButtonInsidePanelsHandsItsModalResultToItsForm) {
   B->SetParent(Inner);
   B->SetModalResult(mrOk);
   int Clicks = 0;
-  B->OnClick = [&](TObject*) { ++Clicks; };
+  B->SetOnClick([&](TObject*) { ++Clicks; });
   QTimer::singleShot(0, [&] { QTest::mouseClick(B->Widget(), Qt::LeftButton); });
   EXPECT_EQ(Form->ShowModal(), mrOk);
   EXPECT_EQ(Clicks, 1);

@@ -15,10 +15,10 @@ public:
     Swap = L.Add<TkCheckBox>("CBSwapEncoder", this);
     Swap->SetCaption("Swap");
     Swap->SetState(cbChecked);
-    Swap->OnClick = [this](TObject*) { Log.push_back("swap " + Swap->GetAsString()); };
+    Swap->SetOnClick([this](TObject*) { Log.push_back("swap " + Swap->GetAsString()); });
     Update = L.Add<TkCheckBox>("CBUpdate", this);
     Update->SetCaption("&Update");
-    Update->OnClick = [this](TObject*) { Log.push_back("update " + Update->GetAsString()); };
+    Update->SetOnClick([this](TObject*) { Log.push_back("update " + Update->GetAsString()); });
     OnCreate = [this](TObject*) { Log.push_back("create"); };
     L.Finish();
   }
