@@ -6,7 +6,15 @@ namespace {
 
 TErrorSink* TheSink = nullptr;
 
-void ToStderr(const std::string& Message) noexcept {
+// An error box that fails itself still leaves the message on stderr.
+void Route(void (TErrorSink::*Show)(const std::string&), const std::string& Message) noexcept {
+  try {
+    if (TheSink) {
+      (TheSink->*Show)(Message);
+      return;
+    }
+  } catch (...) {
+  }
   std::fprintf(stderr, "%s\n", Message.c_str());
 }
 
@@ -16,25 +24,10 @@ void SetErrorSink(TErrorSink* Sink) {
   TheSink = Sink;
 }
 
-// An error box that fails itself still leaves the message on stderr.
 void ShowError(const std::string& Message) noexcept {
-  try {
-    if (TheSink) {
-      TheSink->ShowException(Message);
-      return;
-    }
-  } catch (...) {
-  }
-  ToStderr(Message);
+  Route(&TErrorSink::ShowException, Message);
 }
 
 void ReportErrorLater(const std::string& Message) noexcept {
-  try {
-    if (TheSink) {
-      TheSink->ShowExceptionLater(Message);
-      return;
-    }
-  } catch (...) {
-  }
-  ToStderr(Message);
+  Route(&TErrorSink::ShowExceptionLater, Message);
 }
