@@ -5,13 +5,6 @@
 #include <cxxabi.h>
 #include <typeinfo>
 
-bool SameText(const std::string& A, const std::string& B) {
-  auto Lower = [](unsigned char C) { return C >= 'A' && C <= 'Z' ? C + 32 : C; };
-  return A.size() == B.size() && std::equal(A.begin(), A.end(), B.begin(), [&](char X, char Y) {
-           return Lower(static_cast<unsigned char>(X)) == Lower(static_cast<unsigned char>(Y));
-         });
-}
-
 TClassInfo::TClassInfo(const TClassInfo* Parent, std::vector<TPropInfo> Props)
     : FParent(Parent), FProps(std::move(Props)) {}
 

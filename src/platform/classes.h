@@ -124,5 +124,3 @@ struct TComponentDeleter {
   void operator()(TComponent* C) const { TComponent::Free(C); }
 };
 template <class T> using TOwnedPtr = std::unique_ptr<T, TComponentDeleter>;
-
-bool SameText(const std::string& A, const std::string& B);

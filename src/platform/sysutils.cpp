@@ -1,6 +1,7 @@
 #include "sysutils.h"
 
 #include <QLocale>
+#include <algorithm>
 
 TFormatSettings& FormatSettings() {
   static TFormatSettings Settings;
@@ -21,6 +22,33 @@ char ToLatin1Separator(const QString& S, char Fallback, char Outside) {
 }
 
 } // namespace
+
+namespace {
+
+char FoldCase(char C) {
+  return C >= 'A' && C <= 'Z' ? static_cast<char>(C + 32) : C;
+}
+
+} // namespace
+
+bool SameText(std::string_view A, std::string_view B) {
+  return A.size() == B.size() && std::equal(A.begin(), A.end(), B.begin(), [](char X, char Y) {
+           return FoldCase(X) == FoldCase(Y);
+         });
+}
+
+size_t FindText(std::string_view Hay, std::string_view Needle) {
+  if (Needle.empty() || Needle.size() > Hay.size())
+    return std::string_view::npos;
+  for (size_t I = 0; I + Needle.size() <= Hay.size(); ++I)
+    if (SameText(Hay.substr(I, Needle.size()), Needle))
+      return I;
+  return std::string_view::npos;
+}
+
+bool StartsText(std::string_view Prefix, std::string_view S) {
+  return S.size() >= Prefix.size() && SameText(S.substr(0, Prefix.size()), Prefix);
+}
 
 namespace {
 

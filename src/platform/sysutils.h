@@ -35,6 +35,13 @@ public:
   using Exception::Exception;
 };
 
+// Names compare without regard to the case of the letters A to Z; every other character, Latin-1
+// letters included, compares exactly.
+bool SameText(std::string_view A, std::string_view B);
+// The position of the first occurrence of Needle in Hay, or npos; an empty Needle occurs nowhere.
+size_t FindText(std::string_view Hay, std::string_view Needle);
+bool StartsText(std::string_view Prefix, std::string_view S);
+
 // One argument of Format: a 32-bit or a 64-bit integer, or a text.
 struct TFormatArg {
   enum TKind { fkInt32, fkInt64, fkText } Kind;

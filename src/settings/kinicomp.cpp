@@ -19,20 +19,6 @@ bool FileExists(const std::string& Path) {
   return stat(Path.c_str(), &St) == 0 && !S_ISDIR(St.st_mode);
 }
 
-// Position of the first occurrence of Needle in Hay, ignoring the case of ASCII letters.
-size_t FindText(const std::string& Hay, const std::string& Needle) {
-  if (Needle.empty() || Needle.size() > Hay.size())
-    return std::string::npos;
-  for (size_t I = 0; I + Needle.size() <= Hay.size(); ++I)
-    if (SameText(Hay.substr(I, Needle.size()), Needle))
-      return I;
-  return std::string::npos;
-}
-
-bool StartsWithText(const std::string& S, const std::string& Prefix) {
-  return S.size() >= Prefix.size() && SameText(S.substr(0, Prefix.size()), Prefix);
-}
-
 // The framework's integer conversion: the whole text must be a 32-bit number.
 int StrToIntDef(const std::string& S, int Default) {
   std::string Whole = S;
@@ -252,10 +238,10 @@ std::string TCheckBoxIni::CaptionFromName(const std::string& NewName, const std:
   const size_t At = FindText(OldName, Caption);
   if (At != std::string::npos && At > 0 && At + Caption.size() == OldName.size()) {
     const std::string Prefix = OldName.substr(0, At);
-    if (StartsWithText(NewName, Prefix))
+    if (StartsText(Prefix, NewName))
       return NewName.substr(Prefix.size(), 200);
   }
-  if (StartsWithText(Caption, Generic))
+  if (StartsText(Generic, Caption))
     return Caption.substr(Generic.size(), 200);
   return Caption;
 }

@@ -69,3 +69,23 @@ TEST(Latin1Texts, CrossIntoQtAndBackByteForByte) {
   EXPECT_EQ(FromQString(Q), Bytes);
   EXPECT_EQ(FromQString(QString::fromUtf8("\xE2\x80\xAF")), "?"); // outside Latin-1
 }
+
+TEST(NameTexts, CaseIsIgnoredForTheLettersAToZOnly) {
+  EXPECT_TRUE(SameText("CBSwap", "cbswap"));
+  EXPECT_FALSE(SameText("\xC4", "\xE4")); // Latin-1 letters compare exactly
+  EXPECT_FALSE(SameText("Swap", "Swap "));
+  struct Case {
+    const char *Hay, *Needle;
+    size_t At;
+  } Cases[] = {{"CounterPhys", "phys", 7},
+               {"CBSWAP", "swap", 2},
+               {"SwapSwap", "Swap", 0},
+               {"Counter1", "", std::string::npos},
+               {"Phys", "CounterPhys", std::string::npos},
+               {"\xC4x", "\xE4", std::string::npos}};
+  for (const Case& C : Cases)
+    EXPECT_EQ(FindText(C.Hay, C.Needle), C.At) << C.Hay << " / " << C.Needle;
+  EXPECT_TRUE(StartsText("kcheckbox", "kCheckBox1"));
+  EXPECT_TRUE(StartsText("", "x"));
+  EXPECT_FALSE(StartsText("Counter", "Count"));
+}
