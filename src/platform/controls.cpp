@@ -97,8 +97,14 @@ void TControl::SetAlign(TAlign Value) {
 
 void TControl::SetVisible(bool Value) {
   FVisible = Value;
-  if (FWidget && FParent)
+  if (FWidget && FParent) {
+    // A control that goes while it holds the focus leaves it with its window, as the framework
+    // does; Qt would hand it on to the next control, which a following Enter would then press.
+    QWidget* Focus = FWidget->window()->focusWidget();
+    if (!Value && Focus && (Focus == FWidget || FWidget->isAncestorOf(Focus)))
+      FWidget->window()->setFocus(Qt::OtherFocusReason);
     FWidget->setVisible(Value);
+  }
   if (FParent)
     FParent->Realign(this);
 }

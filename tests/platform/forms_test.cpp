@@ -214,3 +214,23 @@ TEST_F(FormsTest, FormTooSmallToSeeKeepsItsMinimumSizeAndShows) {
   Form->Widget()->resize(1, 1);
   EXPECT_EQ(Form->Widget()->size(), QSize(MinFormWidth, MinFormHeight));
 }
+
+// Were the focus handed on to the next button, Enter would press that one instead.
+TEST_F(FormsTest, HidingTheFocusedButtonLeavesTheFocusWithItsForm) {
+  auto* F = CreateFormObject<TDialogForm>(&App);
+  F->Other->SetTabOrder(0);
+  F->Ok->SetTabOrder(1);
+  QWidget* Previous = nullptr;
+  F->ApplyTabOrder(Previous);
+  F->SetActiveControl(F->Other);
+  QTimer::singleShot(0, [&] {
+    EXPECT_EQ(F->Widget()->focusWidget(), F->Other->Widget());
+    F->Ok->Hide();
+    F->Other->Hide();
+    EXPECT_EQ(F->Widget()->focusWidget(), F->Widget());
+    PressKey(F, Qt::Key_Return); // nothing to press: the default button is hidden
+    EXPECT_EQ(F->OtherClicks, 0);
+    F->SetModalResult(99);
+  });
+  EXPECT_EQ(F->ShowModal(), 99);
+}
