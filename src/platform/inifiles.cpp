@@ -120,7 +120,9 @@ std::string BaseOf(const std::string& Path) {
 // prefix and eight lowercase hexadecimal digits, so that one a killed write left behind can be
 // told from anything else in the folder. Base is cut to leave room within the name limit.
 std::string TempPrefix(const std::string& Base) {
-  return "." + Base.substr(0, 200) + ".writing-";
+  std::string Prefix(1, '.');
+  Prefix.append(Base, 0, 200).append(".writing-");
+  return Prefix;
 }
 
 constexpr std::size_t TempSuffixLength = 8;
