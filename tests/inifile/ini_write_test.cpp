@@ -113,15 +113,18 @@ TEST_F(IniWriteTest, WrittenValuesReadBack) {
                                 "\xE4\xF6\xFC\xDF \xA0nbsp",
                                 std::string(1023, 'z')};
   const std::size_t N = std::size(Values);
+  // Appended, not "K" + ...: GCC 12 at -O3 takes that insert for an overlapping copy.
+  auto Key = [](const char* Letter, std::size_t I) {
+    return std::string(Letter) += std::to_string(I);
+  };
   TIniFile Ini(Path("rt.ini"));
   // The second pass replaces every key the first pass added.
   for (std::size_t Pass = 0; Pass < 2; ++Pass) {
     for (std::size_t I = 0; I < N; ++I)
-      Ini.WriteString("RoundTrip", "K" + std::to_string(I), Values[(I + Pass) % N]);
+      Ini.WriteString("RoundTrip", Key("K", I), Values[(I + Pass) % N]);
     for (std::size_t I = 0; I < N; ++I) {
       SCOPED_TRACE("pass " + std::to_string(Pass) + " value [" + Values[(I + Pass) % N] + "]");
-      EXPECT_EQ(Ini.ReadString("roundtrip", "k" + std::to_string(I), "<default>"),
-                Values[(I + Pass) % N]);
+      EXPECT_EQ(Ini.ReadString("roundtrip", Key("k", I), "<default>"), Values[(I + Pass) % N]);
     }
   }
   const std::string Text = Get("rt.ini");
