@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds countertest and runs the whole test suite twice: plainly with GCC, then with Clang under
-# AddressSanitizer and UndefinedBehaviorSanitizer; then builds the benchmarks in Release. Warnings
-# are errors here. Installs what is missing first.
+# AddressSanitizer and UndefinedBehaviorSanitizer; builds the benchmarks in Release and runs each
+# fuzz target briefly. Warnings are errors here. Installs what is missing first.
 set -euo pipefail
 cd "$(dirname "$0")"
 tools/install-deps.sh
@@ -21,3 +21,6 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
 
 cmake -S . -B build-rel -G Ninja -DCMAKE_BUILD_TYPE=Release -DCOUNTERTEST_WERROR=ON
 cmake --build build-rel --target benchmarks
+
+# A short run of every fuzz target; tools/run-fuzzers.sh SECONDS runs them for longer.
+tools/run-fuzzers.sh 15

@@ -4,6 +4,7 @@
 
 #include <charconv>
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <system_error>
 
@@ -183,6 +184,46 @@ bool ScanLocale(std::string_view T, TNumberScan& Scan) {
   return I == Len;
 }
 
+std::size_t DigitsFrom(std::string_view T, std::size_t I) {
+  std::size_t N = 0;
+  while (I + N < T.size() && IsDigit(T[I + N]))
+    ++N;
+  return N;
+}
+
+// FormatDesim groups the whole part in threes. A thousand separator that CleanNumberText keeps
+// ('.' beside a ',' point, say) would make such a text unreadable, so a text grouped exactly
+// as the format groups it, and only such a text, loses its separators: a sign, one to three
+// digits, one or more groups of the separator and three digits, then optionally the decimal
+// separator and digits. A separator that could be part of a number is never taken as one.
+void RemoveExactGrouping(std::string& T, char Group, char Point) {
+  if (Group == Point || Group == '\0' || IsDigit(Group) || Group == '+' || Group == '-' ||
+      Group == 'E' || Group == 'e')
+    return;
+  std::size_t I = (!T.empty() && (T[0] == '+' || T[0] == '-')) ? 1 : 0;
+  const std::size_t Lead = DigitsFrom(T, I);
+  if (Lead < 1 || Lead > 3)
+    return;
+  I += Lead;
+  std::size_t Groups = 0;
+  while (I < T.size() && T[I] == Group) {
+    if (DigitsFrom(T, I + 1) != 3)
+      return;
+    I += 4;
+    ++Groups;
+  }
+  if (Groups == 0)
+    return;
+  if (I < T.size()) {
+    if (T[I] != Point)
+      return;
+    const std::size_t Decimals = DigitsFrom(T, I + 1);
+    if (Decimals == 0 || I + 1 + Decimals != T.size())
+      return;
+  }
+  std::erase(T, Group);
+}
+
 } // namespace
 
 std::string CleanNumberText(const std::string& S) {
@@ -196,11 +237,13 @@ std::string CleanNumberText(const std::string& S) {
 }
 
 double TextToFloatDef(const std::string& S, double Default) {
-  const std::string T = CleanNumberText(S);
+  const TFormatSettings& Settings = FormatSettings();
+  std::string T = CleanNumberText(S);
+  RemoveExactGrouping(T, Settings.ThousandSeparator, Settings.DecimalSeparator);
   TNumberScan Scan;
   bool Overflow = false;
 
-  if (FormatSettings().DecimalSeparator == ',') {
+  if (Settings.DecimalSeparator == ',') {
     if (!ScanLocale(T, Scan))
       return Default;
     const double V = ScannedValue(Scan, Overflow);

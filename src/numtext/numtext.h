@@ -13,8 +13,10 @@ std::string CleanNumberText(const std::string& S);
 
 // Reads a number. With ',' as the decimal separator the whole text must be a number written
 // with ','; otherwise '.' is the decimal point and a text that stops being a number early
-// yields the digits read so far. Malformed text gives Default; a value too large for a double
-// raises EOverflow on the '.' path and gives Default on the ',' path.
+// yields the digits read so far. A text grouped with the thousand separator exactly as
+// FormatDesim groups it reads as its value, whatever the separator. Malformed text gives
+// Default; a value too large for a double raises EOverflow on the '.' path and gives Default
+// on the ',' path.
 double TextToFloatDef(const std::string& S, double Default);
 double TextToFloat(const std::string& S);
 

@@ -4,12 +4,14 @@
 #include "sysutils.h"
 
 #include <cerrno>
-#include <chrono>
 #include <cstdio>
 #include <optional>
 #include <random>
+#include <string_view>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -53,7 +55,11 @@ Fd OpenRegular(const std::string& Path, struct stat& St) {
   return F;
 }
 
-bool ReadAll(int D, std::string& Out) {
+// Reserving the size the file has now keeps a read to one buffer of the file's size, instead
+// of the doubling growth of appends.
+bool ReadAll(int D, const struct stat& St, std::string& Out) {
+  if (St.st_size > 0)
+    Out.reserve(static_cast<std::size_t>(St.st_size));
   char Buf[16384];
   for (;;) {
     ssize_t N = ::read(D, Buf, sizeof Buf);
@@ -98,26 +104,100 @@ std::optional<std::string> ResolveLinks(std::string Path) {
   return std::nullopt;
 }
 
+// The folder with its trailing slash, so that a name can be appended to it; "./" for a bare
+// name.
 std::string FolderOf(const std::string& Path) {
   std::size_t Slash = Path.rfind('/');
-  return Slash == std::string::npos ? std::string(".") : Path.substr(0, Slash + 1);
+  return Slash == std::string::npos ? std::string("./") : Path.substr(0, Slash + 1);
 }
 
-// Creates a new hidden file beside Path. Mode 0666 lets the umask decide, as for any new file;
-// a replaced file's own mode is set afterwards.
-Fd CreateTempBeside(const std::string& Path, std::string& TempName) {
+std::string BaseOf(const std::string& Path) {
   std::size_t Slash = Path.rfind('/');
-  std::string Prefix = Slash == std::string::npos ? std::string() : Path.substr(0, Slash + 1);
-  std::string Base = Slash == std::string::npos ? Path : Path.substr(Slash + 1);
-  // Leave room for the dot and the suffix within the file system's name limit.
-  Prefix.append(1, '.').append(Base, 0, 200).append(1, '.');
+  return Slash == std::string::npos ? Path : Path.substr(Slash + 1);
+}
+
+// Every write of a file named Base makes its new text in a temporary file whose name is this
+// prefix and eight lowercase hexadecimal digits, so that one a killed write left behind can be
+// told from anything else in the folder. Base is cut to leave room within the name limit.
+std::string TempPrefix(const std::string& Base) {
+  std::string Prefix(1, '.');
+  Prefix.append(Base, 0, 200).append(".writing-");
+  return Prefix;
+}
+
+constexpr std::size_t TempSuffixLength = 8;
+
+bool IsTempName(std::string_view Name, std::string_view Prefix) {
+  if (Name.size() != Prefix.size() + TempSuffixLength || !Name.starts_with(Prefix))
+    return false;
+  for (const char C : Name.substr(Prefix.size()))
+    if (!((C >= '0' && C <= '9') || (C >= 'a' && C <= 'f')))
+      return false;
+  return true;
+}
+
+// Serialises the writes of one folder across processes and threads: a flock lock belongs to an
+// open file description, and every write opens the folder anew. Locking the folder itself
+// leaves no lock file beside the INI file, and a folder the user may only read can still be
+// locked, so a refused write fails where it always did. Where the folder cannot be opened or
+// its file system refuses the lock (NFS without local locks takes an exclusive flock only on a
+// file open for writing), the write goes ahead unserialised, as it did before locking existed.
+class FolderLock {
+public:
+  explicit FolderLock(const std::string& Folder)
+      : Dir_(::open(Folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+    if (!Dir_.Valid())
+      return;
+    int R;
+    do
+      R = ::flock(Dir_.Get(), LOCK_EX);
+    while (R != 0 && errno == EINTR);
+    Locked_ = R == 0;
+  }
+  bool Locked() const { return Locked_; }
+  int Dir() const { return Dir_.Get(); }
+
+  // Makes the rename survive a crash. The new file is already in place by then, so a failure
+  // here is not reported as a failed write.
+  void Sync() const {
+    if (Dir_.Valid())
+      ::fsync(Dir_.Get());
+  }
+
+private:
+  Fd Dir_;
+  bool Locked_ = false;
+};
+
+// Only while the folder is locked: no write of ours is then under way in it, so a temporary
+// file of this INI file can only be what a killed write left behind.
+void RemoveStaleTemps(const FolderLock& Lock, const std::string& Prefix) {
+  int D = ::fcntl(Lock.Dir(), F_DUPFD_CLOEXEC, 0);
+  if (D < 0)
+    return;
+  DIR* Dir = ::fdopendir(D);
+  if (!Dir) {
+    ::close(D);
+    return;
+  }
+  while (const dirent* E = ::readdir(Dir)) {
+    struct stat St;
+    if (IsTempName(E->d_name, Prefix) &&
+        ::fstatat(Lock.Dir(), E->d_name, &St, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(St.st_mode))
+      ::unlinkat(Lock.Dir(), E->d_name, 0);
+  }
+  ::closedir(Dir);
+}
+
+// Creates a new temporary file beside Path. Mode 0666 lets the umask decide, as for any new
+// file; a replaced file's own mode is set afterwards.
+Fd CreateTempBeside(const std::string& Path, std::string& TempName) {
+  const std::string Prefix = FolderOf(Path) + TempPrefix(BaseOf(Path));
   // The name need not be unpredictable: O_EXCL turns a collision into another try.
-  thread_local std::minstd_rand Random(
-      static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
-      static_cast<unsigned>(::getpid()));
+  thread_local std::mt19937 Random(std::random_device{}());
   for (int Try = 0; Try < 100; ++Try) {
-    char Suffix[16];
-    std::snprintf(Suffix, sizeof Suffix, "%06x", static_cast<unsigned>(Random() & 0xffffffu));
+    char Suffix[TempSuffixLength + 1];
+    std::snprintf(Suffix, sizeof Suffix, "%08x", static_cast<unsigned>(Random()));
     TempName = Prefix + Suffix;
     Fd F(::open(TempName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
     if (F.Valid() || errno != EEXIST)
@@ -127,14 +207,6 @@ Fd CreateTempBeside(const std::string& Path, std::string& TempName) {
   return Fd();
 }
 
-// Makes the rename itself survive a crash. The new file is already in place by then, so a
-// failure here is not reported as a failed write.
-void SyncFolder(const std::string& Path) {
-  Fd Dir(::open(FolderOf(Path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (Dir.Valid())
-    ::fsync(Dir.Get());
-}
-
 bool ReplaceEntry(const std::string& FileName, const std::string& Section, const std::string& Ident,
                   const std::string& Value) {
   if (!ProfileEntryValid(Section, Ident, Value))
@@ -142,6 +214,10 @@ bool ReplaceEntry(const std::string& FileName, const std::string& Section, const
   std::optional<std::string> Target = ResolveLinks(FileName);
   if (!Target)
     return false;
+
+  const FolderLock Lock(FolderOf(*Target));
+  if (Lock.Locked())
+    RemoveStaleTemps(Lock, TempPrefix(BaseOf(*Target)));
 
   std::string Old;
   struct stat St {};
@@ -153,7 +229,7 @@ bool ReplaceEntry(const std::string& FileName, const std::string& Section, const
       // A file with no write bit at all is read-only even for root, whom access() never refuses.
       if ((St.st_mode & 0222) == 0 || ::access(Target->c_str(), W_OK) != 0)
         return false;
-      if (!ReadAll(In.Get(), Old))
+      if (!ReadAll(In.Get(), St, Old))
         return false;
     } else if (errno != ENOENT) {
       return false;
@@ -185,7 +261,7 @@ bool ReplaceEntry(const std::string& FileName, const std::string& Section, const
     ::unlink(TempName.c_str());
     return false;
   }
-  SyncFolder(*Target);
+  Lock.Sync();
   return true;
 }
 
@@ -204,7 +280,7 @@ std::string TIniFile::ReadString(const std::string& Section, const std::string& 
   struct stat St;
   Fd In = OpenRegular(FFileName, St);
   std::string Text;
-  if (!In.Valid() || !ReadAll(In.Get(), Text))
+  if (!In.Valid() || !ReadAll(In.Get(), St, Text))
     return Default;
   In.Close();
   return ProfileRead(Text, Section, Ident).value_or(Default);

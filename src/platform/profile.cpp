@@ -1,7 +1,5 @@
 #include "profile.h"
 
-#include <vector>
-
 namespace {
 
 bool IsBlank(char C) {
@@ -43,27 +41,37 @@ struct Line {
   bool HasBreak() const { return Next != End; }
 };
 
-// Splits at CR, LF or CRLF and classifies each line. A key line needs an "=" and a section above
-// it: lines before the first header belong to no section and are never matched.
-std::vector<Line> ParseLines(std::string_view Text) {
-  std::vector<Line> Lines;
-  bool InSection = false;
-  std::size_t Pos = 0;
-  while (Pos < Text.size()) {
-    Line L;
-    L.Begin = Pos;
-    std::size_t Brk = Text.find_first_of("\r\n", Pos);
+// Windows editors begin a UTF-8 file with this mark; it belongs to no line.
+constexpr std::string_view Utf8Mark = "\xEF\xBB\xBF";
+
+std::size_t BodyStart(std::string_view Text) {
+  return Text.starts_with(Utf8Mark) ? Utf8Mark.size() : 0;
+}
+
+// Hands out the lines one at a time, split at CR, LF or CRLF and classified, so that a scan
+// needs no memory that grows with the file. A key line needs an "=" and a section above it:
+// lines before the first header belong to no section and are never matched.
+class LineScanner {
+public:
+  explicit LineScanner(std::string_view Text) : Text_(Text), Pos_(BodyStart(Text)) {}
+
+  bool Next(Line& L) {
+    if (Pos_ >= Text_.size())
+      return false;
+    L = Line();
+    L.Begin = Pos_;
+    std::size_t Brk = Text_.find_first_of("\r\n", Pos_);
     if (Brk == std::string_view::npos) {
-      L.End = L.Next = Text.size();
+      L.End = L.Next = Text_.size();
     } else {
       L.End = Brk;
       L.Next = Brk + 1;
-      if (Text[Brk] == '\r' && L.Next < Text.size() && Text[L.Next] == '\n')
+      if (Text_[Brk] == '\r' && L.Next < Text_.size() && Text_[L.Next] == '\n')
         ++L.Next;
     }
-    Pos = L.Next;
+    Pos_ = L.Next;
 
-    std::string_view Content = Text.substr(L.Begin, L.End - L.Begin);
+    std::string_view Content = Text_.substr(L.Begin, L.End - L.Begin);
     std::size_t First = 0;
     while (First < Content.size() && IsBlank(Content[First]))
       ++First;
@@ -72,8 +80,8 @@ std::vector<Line> ParseLines(std::string_view Text) {
       Rest = Rest.substr(0, Rest.find(']'));
       L.Kind = LineKind::Header;
       L.Name = Trim(Rest);
-      InSection = true;
-    } else if (InSection && First < Content.size() && Content[First] != ';') {
+      InSection_ = true;
+    } else if (InSection_ && First < Content.size() && Content[First] != ';') {
       std::size_t Eq = Content.find('=', First);
       if (Eq != std::string_view::npos) {
         L.Kind = LineKind::Key;
@@ -84,10 +92,14 @@ std::vector<Line> ParseLines(std::string_view Text) {
         L.ValueAt = L.Begin + V;
       }
     }
-    Lines.push_back(L);
+    return true;
   }
-  return Lines;
-}
+
+private:
+  std::string_view Text_;
+  std::size_t Pos_;
+  bool InSection_ = false;
+};
 
 // The line breaks a file already uses; a file without any gets CRLF, as Windows writes it.
 std::string_view LineBreakOf(std::string_view Text) {
@@ -123,23 +135,25 @@ std::string EncodeValue(std::string_view Value) {
 }
 
 struct Found {
-  const Line* Header = nullptr;  // the first header named Section
-  const Line* Entry = nullptr;   // the first line of Key below it
-  const Line* LastKey = nullptr; // the section's last key line
+  std::optional<Line> Header;  // the first header named Section
+  std::optional<Line> Entry;   // the first line of Key below it
+  std::optional<Line> LastKey; // the section's last key line
 };
 
-Found Find(const std::vector<Line>& Lines, std::string_view Section, std::string_view Key) {
+Found Find(std::string_view Text, std::string_view Section, std::string_view Key) {
   Found F;
-  for (const Line& L : Lines) {
+  LineScanner Scanner(Text);
+  Line L;
+  while (Scanner.Next(L)) {
     if (L.Kind == LineKind::Header) {
       if (F.Header)
         break;
       if (SameName(L.Name, Section))
-        F.Header = &L;
+        F.Header = L;
     } else if (F.Header && L.Kind == LineKind::Key) {
-      F.LastKey = &L;
+      F.LastKey = L;
       if (!F.Entry && SameName(L.Name, Key))
-        F.Entry = &L;
+        F.Entry = L;
     }
   }
   return F;
@@ -153,8 +167,7 @@ std::optional<std::string> ProfileRead(std::string_view Text, std::string_view S
   Key = Trim(Key);
   if (Section.empty() || Key.empty())
     return std::nullopt;
-  const std::vector<Line> Lines = ParseLines(Text);
-  const Found F = Find(Lines, Section, Key);
+  const Found F = Find(Text, Section, Key);
   if (!F.Entry)
     return std::nullopt;
   std::string_view Value = Trim(Text.substr(F.Entry->ValueAt, F.Entry->End - F.Entry->ValueAt));
@@ -183,8 +196,7 @@ std::optional<std::string> ProfileWrite(std::string_view Text, std::string_view 
   Section = Trim(Section);
   Key = Trim(Key);
   const std::string_view Break = LineBreakOf(Text);
-  const std::vector<Line> Lines = ParseLines(Text);
-  const Found F = Find(Lines, Section, Key);
+  const Found F = Find(Text, Section, Key);
 
   std::string Out;
   Out.reserve(Text.size() + Section.size() + Key.size() + Value.size() + 16);
@@ -194,7 +206,10 @@ std::optional<std::string> ProfileWrite(std::string_view Text, std::string_view 
     // around "=", and its own line break.
     Out.append(Text.substr(0, F.Entry->ValueAt));
     Out.append(EncodeValue(Value));
-    Out.append(Text.substr(F.Entry->End));
+    if (F.Entry->HasBreak())
+      Out.append(Text.substr(F.Entry->End));
+    else
+      Out.append(Break); // a last line gets the break Windows gives it
     return Out;
   }
 
@@ -213,7 +228,8 @@ std::optional<std::string> ProfileWrite(std::string_view Text, std::string_view 
   }
 
   Out.append(Text);
-  if (!Lines.empty() && !Lines.back().HasBreak())
+  const std::string_view Body = Text.substr(BodyStart(Text));
+  if (!Body.empty() && Body.back() != '\r' && Body.back() != '\n')
     Out.append(Break);
   Out.append("[").append(Section).append("]").append(Break);
   Out.append(NewLine);

@@ -8,6 +8,8 @@
 // Pure text transforms over the contents of a private-profile (INI) file, kept apart from the
 // file handling so that they can be reasoned about byte by byte. They read a file the way
 // Windows' own profile functions do and edit it by touching only the one line a write is about.
+// A UTF-8 byte-order mark at the start of the text is skipped by reads and kept by writes. The
+// scans keep no per-line state: memory does not grow with the count of lines.
 
 // A value longer than this comes back cut to this many characters, as from Windows' 1024-byte
 // read buffer.
@@ -24,6 +26,7 @@ std::optional<std::string> ProfileRead(std::string_view Text, std::string_view S
 bool ProfileEntryValid(std::string_view Section, std::string_view Key, std::string_view Value);
 
 // Text with Key of Section set to Value, or nothing when the entry is not valid. Every byte of
-// Text outside the one replaced or inserted line stays as it was.
+// Text outside the one replaced or inserted line stays as it was; a replaced line that ended
+// the text without a line break gets one, as Windows writes it.
 std::optional<std::string> ProfileWrite(std::string_view Text, std::string_view Section,
                                         std::string_view Key, std::string_view Value);

@@ -19,10 +19,38 @@ bool FileExists(const std::string& Path) {
   return stat(Path.c_str(), &St) == 0 && !S_ISDIR(St.st_mode);
 }
 
-// The framework's integer conversion: the whole text must be a 32-bit number.
+int HexDigit(char C) {
+  if (C >= '0' && C <= '9')
+    return C - '0';
+  if (C >= 'A' && C <= 'F')
+    return C - 'A' + 10;
+  if (C >= 'a' && C <= 'f')
+    return C - 'a' + 10;
+  return -1;
+}
+
+// The framework's integer conversion: after leading blanks, the whole rest must be a number
+// within the signed 32-bit range. A '$' takes hexadecimal digits of any count, so leading zeros
+// beyond eight digits are allowed; its value is a magnitude, not a bit pattern, so "$FFFFFFFF"
+// (4294967295) is out of range. Decimal texts follow the token reader's rule.
 int StrToIntDef(const std::string& S, int Default) {
-  std::string Whole = S;
-  return CutIntToken(Whole, "", Default);
+  const std::size_t First = S.find_first_not_of(' ');
+  if (First == std::string::npos || S[First] != '$') {
+    std::string Whole = S;
+    return CutIntToken(Whole, "", Default);
+  }
+  if (First + 1 == S.size())
+    return Default;
+  long long Value = 0;
+  for (size_t I = First + 1; I < S.size(); ++I) {
+    const int D = HexDigit(S[I]);
+    if (D < 0)
+      return Default;
+    Value = Value * 16 + D;
+    if (Value > INT_MAX)
+      return Default;
+  }
+  return static_cast<int>(Value);
 }
 
 const TPropInfo* FindExactProp(const TComponent* Component, const std::string& PropName) {

@@ -3,9 +3,17 @@
 #include "temp_folder.h"
 
 #include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <functional>
+#include <sstream>
 
+#include <grp.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -74,6 +82,171 @@ TEST_F(IniSafetyTest, AFullDiskLeavesTheOldFileIntact) {
   EXPECT_EQ(Message, "Unable to write to " + Path("full.ini"));
   EXPECT_EQ(Get("full.ini"), Original);
   EXPECT_EQ(Entries(), std::vector<std::string>{"full.ini"});
+}
+
+// Runs Body in a forked child and gives back the text it returns, or "skip: why" when Setup
+// (run first in the child) gives a reason not to go on.
+std::string InChild(const std::function<std::string()>& Setup,
+                    const std::function<std::string()>& Body) {
+  int Fd[2];
+  if (::pipe(Fd) != 0)
+    return "skip: no pipe";
+  const pid_t Pid = ::fork();
+  if (Pid == 0) {
+    ::close(Fd[0]);
+    std::string Report = Setup();
+    if (Report.empty()) {
+      try {
+        Report = Body();
+      } catch (const std::exception& E) {
+        Report = std::string("error: ") + E.what();
+      }
+    }
+    for (std::size_t Done = 0; Done < Report.size();) {
+      const ssize_t N = ::write(Fd[1], Report.data() + Done, Report.size() - Done);
+      if (N <= 0)
+        break;
+      Done += static_cast<std::size_t>(N);
+    }
+    ::_exit(0);
+  }
+  ::close(Fd[1]);
+  std::string Report;
+  char Buf[4096];
+  for (ssize_t N; (N = ::read(Fd[0], Buf, sizeof Buf)) > 0;)
+    Report.append(Buf, static_cast<std::size_t>(N));
+  ::close(Fd[0]);
+  int Status = 0;
+  ::waitpid(Pid, &Status, 0);
+  return Report;
+}
+
+std::string Why(const char* What) {
+  return std::string("skip: ") + What + ": " + std::strerror(errno);
+}
+
+bool WriteText(const char* Path, const std::string& Text) {
+  const int Fd = ::open(Path, O_WRONLY);
+  if (Fd < 0)
+    return false;
+  const bool Ok = ::write(Fd, Text.data(), Text.size()) == static_cast<ssize_t>(Text.size());
+  ::close(Fd);
+  return Ok;
+}
+
+// A private mount namespace with a small tmpfs at Mount: root needs only the namespace, anyone
+// else also a user namespace of their own, where the kernel allows one.
+std::function<std::string()> SmallTmpfsAt(const std::string& Mount) {
+  return [Mount] {
+    const uid_t Uid = ::geteuid();
+    const gid_t Gid = ::getegid();
+    if (Uid == 0) {
+      if (::unshare(CLONE_NEWNS) != 0)
+        return Why("unshare");
+    } else {
+      if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0)
+        return Why("unshare");
+      if (!WriteText("/proc/self/setgroups", "deny") ||
+          !WriteText("/proc/self/uid_map", "0 " + std::to_string(Uid) + " 1") ||
+          !WriteText("/proc/self/gid_map", "0 " + std::to_string(Gid) + " 1"))
+        return Why("user namespace maps");
+    }
+    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+      return Why("private mounts");
+    if (::mount("tmpfs", Mount.c_str(), "tmpfs", 0, "size=64k") != 0)
+      return Why("mount tmpfs");
+    return std::string();
+  };
+}
+
+// Permissions bind an ordinary user only: root becomes "nobody" for the child's work.
+std::string AsOrdinaryUser() {
+  if (::geteuid() != 0)
+    return "";
+  if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)
+    return Why("drop privileges");
+  return "";
+}
+
+// The message of a write's error, or "no error".
+std::string WriteError(const std::string& FileName, const std::string& Value) {
+  try {
+    TIniFile(FileName).WriteString("A", "k", Value);
+  } catch (const Exception& E) {
+    return E.Message;
+  }
+  return "no error";
+}
+
+std::vector<std::string> Lines(const std::string& Report) {
+  std::vector<std::string> Result;
+  std::istringstream In(Report);
+  for (std::string Line; std::getline(In, Line);)
+    Result.push_back(Line);
+  return Result;
+}
+
+TEST_F(IniSafetyTest, AFullFileSystemLeavesTheOldFileIntact) {
+  std::filesystem::create_directory(Path("mnt"));
+  const std::string File = Path("mnt/full.ini");
+  const std::string Report = InChild(SmallTmpfsAt(Path("mnt")), [&] {
+    Put("mnt/full.ini", Original);
+    // Fill every block, the last ones byte by byte.
+    const int Fd = ::open(Path("mnt/filler").c_str(), O_WRONLY | O_CREAT, 0644);
+    const std::string Block(4096, 'f');
+    for (std::size_t Size = Block.size(); Size > 0; Size /= 2)
+      while (::write(Fd, Block.data(), Size) == static_cast<ssize_t>(Size)) {
+      }
+    ::close(Fd);
+    std::string Result = WriteError(File, std::string(100, 'x')) + "\n";
+    Result += Get("mnt/full.ini") == Original ? "intact\n" : "changed\n";
+    for (const std::string& Name : Entries("mnt"))
+      Result += Name + " ";
+    return Result;
+  });
+  if (Report.starts_with("skip: "))
+    GTEST_SKIP() << "no small tmpfs can be mounted here (" << Report.substr(6) << ")";
+  EXPECT_EQ(Lines(Report),
+            (std::vector<std::string>{"Unable to write to " + File, "intact", "filler full.ini "}));
+}
+
+TEST_F(IniSafetyTest, AFolderWithoutWritePermissionGivesTheErrorAndReadsStillWork) {
+  // Folders that "nobody" may enter when the test runs as root.
+  ASSERT_EQ(::chmod(Dir.c_str(), 0755), 0);
+  struct Case {
+    const char* Name;
+    mode_t FolderMode;
+    bool Writable;
+  } Cases[] = {
+      {"read-only folder", 0555, false},
+      // Such a folder cannot be opened to lock it, so the write goes ahead unserialised.
+      {"folder that cannot be listed", 0333, true},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    std::filesystem::create_directory(Path("f"));
+    Put("f/s.ini", Original);
+    ASSERT_EQ(::chmod(Path("f/s.ini").c_str(), 0666), 0);
+    ASSERT_EQ(::chmod(Path("f").c_str(), C.FolderMode), 0);
+    const std::string File = Path("f/s.ini");
+    const std::string Report = InChild(AsOrdinaryUser, [&] {
+      const std::string Before = TIniFile(File).ReadString("A", "k", "<default>");
+      const std::string Error = WriteError(File, "2");
+      return Before + "\n" + Error + "\n" + TIniFile(File).ReadString("A", "k", "<default>");
+    });
+    ASSERT_EQ(::chmod(Path("f").c_str(), 0755), 0);
+    if (Report.starts_with("skip: "))
+      GTEST_SKIP() << Report.substr(6);
+    if (C.Writable) {
+      EXPECT_EQ(Lines(Report), (std::vector<std::string>{"1", "no error", "2"}));
+      EXPECT_EQ(Get("f/s.ini"), "; keep me\r\n[A]\r\nk=2\r\n");
+    } else {
+      EXPECT_EQ(Lines(Report), (std::vector<std::string>{"1", "Unable to write to " + File, "1"}));
+      EXPECT_EQ(Get("f/s.ini"), Original);
+    }
+    EXPECT_EQ(Entries("f"), std::vector<std::string>{"s.ini"});
+    std::filesystem::remove_all(Path("f"));
+  }
 }
 
 TEST_F(IniSafetyTest, TheReplacedFileKeepsItsPermissions) {

@@ -105,6 +105,31 @@ TEST_F(IniReadTest, LinesEndAtCrOrLfOrCrLf) {
   EXPECT_EQ(Mixed.ReadString("A", "k4", Dflt), "4");
 }
 
+TEST_F(IniReadTest, AByteOrderMarkAtTheStartIsSkipped) {
+  const std::string Mark = "\xEF\xBB\xBF";
+  struct MarkCase {
+    const char* Name;
+    std::string Text;
+    const char* Section;
+    std::optional<std::string> Expected;
+  } Cases[] = {
+      {"first section", Mark + "[A]\r\nk=1\r\n[B]\r\nk=2\r\n", "A", "1"},
+      {"later section", Mark + "[A]\r\nk=1\r\n[B]\r\nk=2\r\n", "B", "2"},
+      {"indented header", Mark + "  [A]\nk=1", "A", "1"},
+      {"mark alone", Mark, "A", std::nullopt},
+      // Only a mark at the very start is one; elsewhere its bytes are text.
+      {"mark in a later line", "[A]\r\nk=1\r\n" + Mark + "[B]\r\nk=2\r\n", "B", std::nullopt},
+      {"mark twice", Mark + Mark + "[A]\r\nk=1\r\n", "A", std::nullopt},
+      {"UTF-16 mark is not skipped", "\xFF\xFE[A]\r\nk=1\r\n", "A", std::nullopt},
+  };
+  for (const MarkCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    Put("bom.ini", C.Text);
+    EXPECT_EQ(TIniFile(Path("bom.ini")).ReadString(C.Section, "k", Dflt),
+              C.Expected.value_or(Dflt));
+  }
+}
+
 TEST_F(IniReadTest, LongValuesAreCutTo1023Characters) {
   const std::string A1023(1023, 'a');
   Put("long.ini", "[A]\r\nexact=" + A1023 + "\r\nover=" + A1023 +

@@ -45,7 +45,14 @@ TEST_F(IniWriteTest, AWriteChangesOnlyItsOwnLine) {
       {"LF file without final break, new section", "[A]\nk=1", "B", "j", "2",
        "[A]\nk=1\n[B]\nj=2\n"},
       {"CR file", "[A]\rk=1\r", "A", "j", "2", "[A]\rk=1\rj=2\r"},
-      {"last line without break replaced", "[A]\r\nk=1", "A", "k", "22", "[A]\r\nk=22"},
+      {"last line without break replaced gets a break", "[A]\r\nk=1", "A", "k", "22",
+       "[A]\r\nk=22\r\n"},
+      {"LF file, last line without break replaced", "[A]\nk=1", "A", "k", "", "[A]\nk=\n"},
+      {"byte-order mark kept, key replaced", "\xEF\xBB\xBF[A]\r\nk=1\r\n", "A", "k", "2",
+       "\xEF\xBB\xBF[A]\r\nk=2\r\n"},
+      {"byte-order mark kept, key added to the first section", "\xEF\xBB\xBF[A]\r\n", "a", "j", "2",
+       "\xEF\xBB\xBF[A]\r\nj=2\r\n"},
+      {"byte-order mark alone", "\xEF\xBB\xBF", "A", "k", "v", "\xEF\xBB\xBF[A]\r\nk=v\r\n"},
       {"header as the last line", "[A]", "A", "k", "v", "[A]\r\nk=v\r\n"},
       {"section without keys", "[A]\r\n; note\r\n\r\n[B]\r\n", "A", "k", "v",
        "[A]\r\nk=v\r\n; note\r\n\r\n[B]\r\n"},
@@ -106,15 +113,18 @@ TEST_F(IniWriteTest, WrittenValuesReadBack) {
                                 "\xE4\xF6\xFC\xDF \xA0nbsp",
                                 std::string(1023, 'z')};
   const std::size_t N = std::size(Values);
+  // Appended, not "K" + ...: GCC 12 at -O3 takes that insert for an overlapping copy.
+  auto Key = [](const char* Letter, std::size_t I) {
+    return std::string(Letter) += std::to_string(I);
+  };
   TIniFile Ini(Path("rt.ini"));
   // The second pass replaces every key the first pass added.
   for (std::size_t Pass = 0; Pass < 2; ++Pass) {
     for (std::size_t I = 0; I < N; ++I)
-      Ini.WriteString("RoundTrip", "K" + std::to_string(I), Values[(I + Pass) % N]);
+      Ini.WriteString("RoundTrip", Key("K", I), Values[(I + Pass) % N]);
     for (std::size_t I = 0; I < N; ++I) {
       SCOPED_TRACE("pass " + std::to_string(Pass) + " value [" + Values[(I + Pass) % N] + "]");
-      EXPECT_EQ(Ini.ReadString("roundtrip", "k" + std::to_string(I), "<default>"),
-                Values[(I + Pass) % N]);
+      EXPECT_EQ(Ini.ReadString("roundtrip", Key("k", I), "<default>"), Values[(I + Pass) % N]);
     }
   }
   const std::string Text = Get("rt.ini");

@@ -294,18 +294,23 @@ TEST_F(NumtextFormatReference, NumberFormatMatchesExactRounding) {
       continue;
     Desim = (Desim + 1) % 9;
     const std::string Units = ExactDecimal(V).Rounded(Desim);
+    // Built by appends: GCC 12 at -O3 takes an insert into a string for an overlapping copy.
     std::string Expected = Units;
     if (Desim > 0) {
-      if (Expected.size() <= static_cast<std::size_t>(Desim))
-        Expected.insert(0, static_cast<std::size_t>(Desim) + 1 - Expected.size(), '0');
-      Expected.insert(Expected.size() - static_cast<std::size_t>(Desim), ".");
+      const auto Decimals = static_cast<std::size_t>(Desim);
+      std::string Padded(Units.size() <= Decimals ? Decimals + 1 - Units.size() : 0, '0');
+      Padded += Units;
+      Expected = Padded.substr(0, Padded.size() - Decimals);
+      Expected += '.';
+      Expected += Padded.substr(Padded.size() - Decimals);
     }
     std::string Text = FormatDesim(Desim, V);
     std::erase(Text, ',');
     EXPECT_EQ(Text, Expected) << std::hexfloat << V << " at " << Desim;
     std::string Negative = FormatDesim(Desim, -V);
     std::erase(Negative, ',');
-    EXPECT_EQ(Negative, Units == "0" ? Expected : "-" + Expected) << std::hexfloat << -V;
+    EXPECT_EQ(Negative, Units == "0" ? Expected : std::string("-") += Expected)
+        << std::hexfloat << -V;
   }
 }
 

@@ -1,12 +1,15 @@
 #include "numtext.h"
 #include "separators.h"
 
+#include <QLocale>
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 #include <ostream>
+#include <set>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -145,11 +148,63 @@ INSTANTIATE_TEST_SUITE_P(
                       ReadCase{"+1,25E+1", 12.5}, ReadCase{"1E", 1.0}, ReadCase{"1e-", 1.0},
                       ReadCase{",5", 0.5}, ReadCase{"5,", 5.0}, ReadCase{",", 0.0},
                       ReadCase{"1 234,5", 1234.5}, ReadCase{"1e-400", 0.0},
-                      ReadCase{"1.234,5", Default}, ReadCase{"12.5", Default},
-                      ReadCase{"1,2,3", Default}, ReadCase{"1,5x", Default}, ReadCase{"", Default},
-                      ReadCase{"-", Default}, ReadCase{"E5", Default}, ReadCase{"1e5e", Default},
+                      ReadCase{"12.5", Default}, ReadCase{"1,2,3", Default},
+                      ReadCase{"1,5x", Default}, ReadCase{"", Default}, ReadCase{"-", Default},
+                      ReadCase{"E5", Default}, ReadCase{"1e5e", Default},
                       // Overflow is one more failure here, not an error.
                       ReadCase{"1e400", Default}, ReadCase{"-1,8e308", Default}));
+
+struct GroupedCase {
+  char Decimal;
+  char Thousand;
+  const char* Text;
+  double Expected;
+};
+
+void PrintTo(const GroupedCase& C, std::ostream* Os) {
+  *Os << '"' << C.Text << "\" with '" << C.Decimal << "' and '" << C.Thousand << "'";
+}
+
+// A thousand separator that CleanNumberText keeps is dropped only where FormatDesim would have
+// put it: groups of three digits in the whole part, the first of one to three. Every other
+// text reads as it did before.
+class NumtextGroupedRead : public SeparatorTestWithParam<GroupedCase> {};
+
+TEST_P(NumtextGroupedRead, ReadsValue) {
+  const GroupedCase& C = GetParam();
+  UseSeparators(C.Decimal, C.Thousand);
+  EXPECT_EQ(TextToFloatDef(C.Text, Default), C.Expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(AsFormatted, NumtextGroupedRead,
+                         ::testing::Values(GroupedCase{',', '.', "1.500,000000", 1500.0},
+                                           GroupedCase{',', '.', "1.234,5", 1234.5},
+                                           GroupedCase{',', '.', "-12.345.678,25", -12345678.25},
+                                           GroupedCase{',', '.', "+999.999", 999999.0},
+                                           GroupedCase{',', '.', "100.000", 100000.0},
+                                           GroupedCase{',', '.', " 1.234,5 ", 1234.5},
+                                           GroupedCase{'.', '\'', "1'234.5", 1234.5},
+                                           GroupedCase{'.', '\'', "-12'345'678", -12345678.0},
+                                           GroupedCase{',', '\'', "1'234,5", 1234.5},
+                                           GroupedCase{'.', '_', "1_000_000.125", 1000000.125}));
+
+INSTANTIATE_TEST_SUITE_P(
+    NotAsFormatted, NumtextGroupedRead,
+    ::testing::Values(
+        GroupedCase{',', '.', "12.5", Default}, GroupedCase{',', '.', "1.23", Default},
+        GroupedCase{',', '.', "1.2345,5", Default}, GroupedCase{',', '.', "1234.567,5", Default},
+        GroupedCase{',', '.', ".123,5", Default}, GroupedCase{',', '.', "1..234", Default},
+        GroupedCase{',', '.', "1.234.5", Default}, GroupedCase{',', '.', "1.234,", Default},
+        GroupedCase{',', '.', "1.234,5.6", Default}, GroupedCase{',', '.', "1.234,5e3", Default},
+        GroupedCase{',', '.', "1.234x", Default}, GroupedCase{',', '.', "-.234", Default},
+        GroupedCase{',', '.', "1.234,,5", Default},
+        // The strict path keeps reading the digits before the fault.
+        GroupedCase{'.', '\'', "1'23.5", 1.0}, GroupedCase{'.', '\'', "1234'567", 1234.0},
+        GroupedCase{'.', '\'', "1'234'5", 1.0}, GroupedCase{'.', '\'', "1'234.5e2", 1.0},
+        // Separators CleanNumberText removes go wherever they stand.
+        GroupedCase{'.', ',', "12,5", 125.0}, GroupedCase{',', ' ', "1 2 3,5", 123.5},
+        // A separator that could be part of a number is never one.
+        GroupedCase{'.', 'e', "1e234", 1e234}, GroupedCase{'.', '.', "1.234.5", 1234.0}));
 
 // FormatDesim then TextToFloatDef gives back the value as the format rounded it.
 struct RoundTripCase {
@@ -193,12 +248,33 @@ TEST_F(NumtextRoundTrip, WithoutGrouping) {
                    {1.2345678901234567e20, 0, 1.23456789012345668e20}});
 }
 
+const std::initializer_list<RoundTripCase> GroupedValues = {
+    {1234567.891, 2, 1234567.89},
+    {-1234.5, 0, -1235.0},
+    {100000.0, 6, 100000.0},
+    {1500.0, 6, 1500.0},
+    {999.9996, 3, 1000.0},
+    {-999.9996, 3, -1000.0},
+    {1234567890123456.7, 2, 1234567890123456.75}};
+
 TEST_F(NumtextRoundTrip, WithGrouping) {
-  CheckRoundTrips({{'.', ','}, {',', ' '}, {',', '\xA0'}, {'.', ' '}},
-                  {{1234567.891, 2, 1234567.89},
-                   {-1234.5, 0, -1235.0},
-                   {100000.0, 6, 100000.0},
-                   {1234567890123456.7, 2, 1234567890123456.75}});
+  CheckRoundTrips(
+      {{'.', ','}, {',', ' '}, {',', '\xA0'}, {'.', ' '}, {',', '.'}, {'.', '\''}, {',', '\''}},
+      GroupedValues);
+}
+
+// Every pair of separators the regional settings give, over all the locales Qt knows.
+TEST_F(NumtextRoundTrip, WithTheSeparatorsOfEveryLocale) {
+  std::set<std::pair<char, char>> Pairs;
+  for (const QLocale& L :
+       QLocale::matchingLocales(QLocale::AnyLanguage, QLocale::AnyScript, QLocale::AnyTerritory)) {
+    const TFormatSettings S = FormatSettingsOf(L);
+    if (Pairs.insert({S.DecimalSeparator, S.ThousandSeparator}).second) {
+      SCOPED_TRACE(L.name().toStdString());
+      CheckRoundTrips({{S.DecimalSeparator, S.ThousandSeparator}}, GroupedValues);
+    }
+  }
+  EXPECT_TRUE(Pairs.contains({',', '.'})) << "the locales of Germany, Italy, Spain, ...";
 }
 
 } // namespace

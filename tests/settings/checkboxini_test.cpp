@@ -85,7 +85,21 @@ TEST_F(CheckBoxIniTest, ValueTextsGiveClampedStates) {
                {"2 ", cbUnchecked},
                {"$2", cbGrayed},
                {"", cbUnchecked},
-               {"99999999999", cbUnchecked}};
+               {"99999999999", cbUnchecked},
+               // '$' and hexadecimal digits of any count, within the signed 32-bit range.
+               {"$000000001", cbChecked},
+               {"$00000000000000000002", cbGrayed},
+               {"  $1", cbChecked},
+               {"$7FFFFFFF", cbGrayed},
+               {"$7fffffff", cbGrayed},
+               {"$80000000", cbUnchecked},
+               {"$FFFFFFFF", cbUnchecked},
+               {"$1000000002", cbUnchecked},
+               {"$", cbUnchecked},
+               {"$1g", cbUnchecked},
+               {"$ 1", cbUnchecked},
+               {"-$1", cbUnchecked},
+               {"$1 ", cbUnchecked}};
   TkCheckBox Box(nullptr);
   Box.Ini()->SetIniSection("-");
   for (const Case& C : Cases) {
