@@ -1,5 +1,6 @@
 #include "desim.h"
 #include "numtext.h"
+#include "separators.h"
 #include "sysutils.h"
 
 #include <gtest/gtest.h>
@@ -24,22 +25,13 @@ constexpr int E = cDesim::Empty;
 constexpr int W = cDesim::Whole;
 constexpr int P = cDesim::Point;
 
-// Every test starts with '.' and ',' and gives the process-wide separators back afterwards.
-class Desim : public ::testing::Test {
+// Every test starts with '.' and ','.
+class Desim : public SeparatorTest {
 protected:
   void SetUp() override {
-    Saved_ = FormatSettings();
+    SeparatorTest::SetUp();
     UseSeparators('.', ',');
   }
-  void TearDown() override { FormatSettings() = Saved_; }
-
-  static void UseSeparators(char Decimal, char Thousand) {
-    FormatSettings().DecimalSeparator = Decimal;
-    FormatSettings().ThousandSeparator = Thousand;
-  }
-
-private:
-  TFormatSettings Saved_;
 };
 
 cDesim Register(double Value = 0, int MaxDecimals = 6, int MinDecimals = 0) {
