@@ -18,7 +18,7 @@ using TNotifyEvent = std::function<void(TObject* Sender)>;
 class TPersistent;
 
 // Published properties: what a class declares, looked up by name at run time.
-enum class TTypeKind { tkString, tkInteger, tkFloat, tkEnumeration, tkClass };
+enum class TTypeKind { tkString, tkInteger, tkFloat, tkEnumeration, tkClass, tkMethod };
 
 struct TPropInfo {
   std::string Name;

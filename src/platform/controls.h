@@ -87,7 +87,7 @@ public:
   void SetName(const std::string& NewName) override;
 
   // A property, not a field: a control made of parts routes their clicks when it is set.
-  const TNotifyEvent& OnClick() const { return FOnClick; }
+  virtual const TNotifyEvent& OnClick() const { return FOnClick; }
   virtual void SetOnClick(TNotifyEvent Value) { FOnClick = std::move(Value); }
   TMouseEvent OnMouseDown;
   // Runs OnClick with the control as Sender.

@@ -1,0 +1,337 @@
+#include "kcomp.h"
+#include "separators.h"
+#include "settings_fixture.h"
+
+#include <QTest>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+// The default INI file of the test program, made in the current folder so that it is used.
+const char* const Ini = "display_test.ini";
+
+// A window with one panel, built the way a layout builds it.
+class TPanelForm : public TForm {
+public:
+  explicit TPanelForm(TComponent* AOwner) : TForm(AOwner) {
+    TFormLoader L(this, "FormCounterTest");
+    SetBounds(0, 0, 400, 100);
+    Counter1 = L.Add<TCounter>("Counter1", this);
+    Counter1->SetBounds(73, 2, 112, 20);
+    Counter1->SetDesim(2);
+    Counter1->SetLabelWidth(50);
+    Counter1->SetCaption("Counter1");
+    L.Finish();
+  }
+  TCounter* Counter1;
+};
+
+struct CounterTest : SettingsTest {
+  void SetUp() override {
+    SettingsTest::SetUp();
+    Put(Ini, ""); // so that the panels' file is this one
+    Form = new TForm(App.get());
+    Form->SetName("Form1");
+    Form->SetBounds(0, 0, 400, 100);
+    UseSeparators('.', ',');
+  }
+  void TearDown() override {
+    FormatSettings() = Saved;
+    SettingsTest::TearDown();
+  }
+  TCounter* NewCounter(const std::string& Name = "") {
+    auto* C = new TCounter(Form);
+    C->SetParent(Form);
+    C->SetBounds(0, 0, 112, 20);
+    if (!Name.empty())
+      C->SetName(Name);
+    return C;
+  }
+  static void UseSeparators(char Decimal, char Thousand) {
+    FormatSettings().DecimalSeparator = Decimal;
+    FormatSettings().ThousandSeparator = Thousand;
+  }
+  TForm* Form = nullptr;
+  TFormatSettings Saved = FormatSettings();
+};
+
+std::vector<int> Geometry(TControl* C) {
+  return {C->Left(), C->Top(), C->Width(), C->Height()};
+}
+
+} // namespace
+
+TEST_F(CounterTest, CreatedWithItsInnerPanelsAndShowingNothing) {
+  TCounter* C = NewCounter();
+  TPanel* V = C->ValuePanel();
+  TPanel* L = C->LabelPanel();
+  EXPECT_EQ(V->Align(), alClient);
+  EXPECT_EQ(V->Alignment(), taRightJustify);
+  EXPECT_EQ(V->Color(), 8454143);
+  EXPECT_EQ(V->BevelInner(), bvLowered);
+  EXPECT_EQ(V->BevelOuter(), bvRaised);
+  EXPECT_EQ(V->BevelWidth(), 4);
+  EXPECT_EQ(V->Caption(), ""); // the value area stays empty until a value is written
+  EXPECT_EQ(C->TPanel::BevelOuter(), bvNone);
+  EXPECT_EQ(C->TPanel::BevelInner(), bvNone);
+  EXPECT_TRUE(C->ParentColor());
+  EXPECT_EQ(L->Align(), alLeft);
+  EXPECT_EQ(L->Alignment(), taLeftJustify);
+  EXPECT_TRUE(L->ParentColor());
+  EXPECT_EQ(L->BevelInner(), bvNone);
+  EXPECT_EQ(L->BevelOuter(), bvNone);
+  EXPECT_EQ(C->Ini()->AutoSave(), false);
+  EXPECT_EQ(C->Ini()->PropName(), "AsString");
+  EXPECT_EQ(C->Ini()->GenName(), "Counter");
+  EXPECT_EQ(C->Ini()->Component(), C);
+  EXPECT_EQ(C->ComponentCount(), 2); // owns both inner panels
+
+  // Its published look is the value panel's, with these initial values.
+  EXPECT_EQ(C->Value(), 0);
+  EXPECT_EQ(C->Desim(), 0);
+  EXPECT_EQ(C->Alignment(), taRightJustify);
+  EXPECT_EQ(C->Color(), 8454143);
+  EXPECT_EQ(C->BevelInner(), bvLowered);
+  EXPECT_EQ(C->BevelOuter(), bvRaised);
+  EXPECT_EQ(C->BevelWidth(), 4);
+  EXPECT_FALSE(C->OnClick());
+  EXPECT_EQ(C->Cursor(), crDefault);
+  EXPECT_EQ(C->Caption(), "");
+  EXPECT_EQ(C->LAlign(), alLeft);
+  EXPECT_EQ(C->LAlignment(), taLeftJustify);
+  EXPECT_EQ(C->LabelWidth(), 0);
+  EXPECT_EQ(C->LabelHeight(), 12);
+  EXPECT_FALSE(C->AfterChange);
+
+  // The caption takes LabelWidth pixels at the left, the value the rest.
+  C->SetLabelWidth(50);
+  EXPECT_EQ(Geometry(L), (std::vector<int>{0, 0, 50, 20}));
+  EXPECT_EQ(Geometry(V), (std::vector<int>{50, 0, 62, 20}));
+}
+
+TEST_F(CounterTest, PublishedPropertiesAreFoundAndTextOnesGoThroughTheComponent) {
+  TCounter* C = NewCounter();
+  for (const char* Name :
+       {"Ini", "Value", "Desim", "Alignment", "Color", "BevelInner", "BevelOuter", "BevelWidth",
+        "OnClick", "Cursor", "Caption", "LAlign", "LAlignment", "LabelWidth", "LabelHeight",
+        "AsString", "AsInteger", "AfterChange"}) {
+    const TPropInfo* P = C->ClassInfo().FindProp(Name);
+    ASSERT_NE(P, nullptr) << Name;
+    EXPECT_EQ(P->Name, Name);
+  }
+  EXPECT_TRUE(SetStrPropByName(C, "Caption", "Speed"));
+  EXPECT_EQ(C->LabelPanel()->Caption(), "Speed");
+  EXPECT_EQ(GetStrPropByName(C, "Caption", "-"), "Speed");
+  EXPECT_TRUE(SetStrPropByName(C, "AsString", "12.5"));
+  EXPECT_EQ(C->Value(), 12.5);
+  EXPECT_EQ(GetStrPropByName(C, "AsString", "-"), "13");
+}
+
+TEST_F(CounterTest, EveryValueWriteShowsItAndRaisesAfterChangeWithACopy) {
+  TCounter* C = NewCounter();
+  std::vector<double> Seen;
+  C->AfterChange = [&](TObject* Sender, double& Val) {
+    EXPECT_EQ(Sender, C);
+    Seen.push_back(Val);
+    Val = -1; // discarded
+  };
+  C->SetDesim(2);
+  EXPECT_EQ(C->ValuePanel()->Caption(), "0.00");
+  C->SetValue(1234.5);
+  EXPECT_EQ(C->ValuePanel()->Caption(), "1,234.50");
+  EXPECT_EQ(C->AsString(), "1,234.50");
+  C->SetValue(1234.5); // the same value again
+  C->SetDesim(0);
+  EXPECT_EQ(C->ValuePanel()->Caption(), "1,235");
+  C->AddValue(0.25);
+  EXPECT_EQ(Seen, (std::vector<double>{0, 1234.5, 1234.5, 1234.5, 1234.75}));
+  EXPECT_EQ(C->Value(), 1234.75);
+  EXPECT_EQ(C->ValuePanel()->Caption(), "1,235");
+  // The general format for a negative count.
+  C->SetDesim(-1);
+  EXPECT_EQ(C->ValuePanel()->Caption(), "1234.75");
+}
+
+TEST_F(CounterTest, AsStringReadsWhatItCanAndZeroOtherwise) {
+  TCounter* C = NewCounter();
+  struct Case {
+    std::string Text;
+    double Value;
+  } Cases[] = {{"abc", 0},   {"12.5x", 125}, {"1,234.5", 1234.5}, {"-0.5", -0.5},
+               {"1e400", 0}, {"", 0},        {"E5", 0},           {" 7 ", 7}};
+  for (const Case& Cs : Cases) {
+    C->SetValue(99);
+    C->SetAsString(Cs.Text);
+    EXPECT_EQ(C->Value(), Cs.Value) << Cs.Text;
+  }
+  UseSeparators(',', '.');
+  C->SetAsString("1.500,25");
+  EXPECT_EQ(C->Value(), 1500.25);
+}
+
+TEST_F(CounterTest, AsIntegerCutsTowardZeroAndHoldsAtTheEndsOfTheRange) {
+  TCounter* C = NewCounter();
+  struct Case {
+    double Value;
+    int Integer;
+  } Cases[] = {{2.7, 2},
+               {-2.7, -2},
+               {2147483647.9, 2147483647},
+               {1e10, std::numeric_limits<int>::max()},
+               {-2147483648.9, std::numeric_limits<int>::min()},
+               {-1e300, std::numeric_limits<int>::min()},
+               {std::numeric_limits<double>::infinity(), std::numeric_limits<int>::max()},
+               {std::nan(""), 0}};
+  for (const Case& Cs : Cases) {
+    C->SetValue(Cs.Value);
+    EXPECT_EQ(C->AsInteger(), Cs.Integer) << Cs.Value;
+  }
+  C->SetAsInteger(-5);
+  EXPECT_EQ(C->Value(), -5);
+  C->SetComponentState(csLoading);
+  C->SetAsInteger(5);
+  EXPECT_EQ(C->Value(), -5);
+}
+
+TEST_F(CounterTest, LookSettingsReachTheRightPanel) {
+  TCounter* C = NewCounter();
+  C->SetColor(clLime);
+  C->SetBevelWidth(2);
+  C->SetAlignment(taCenter);
+  C->SetBevelInner(bvRaised);
+  C->SetBevelOuter(bvNone);
+  EXPECT_EQ(C->ValuePanel()->Color(), clLime);
+  EXPECT_EQ(C->ValuePanel()->BevelWidth(), 2);
+  EXPECT_EQ(C->ValuePanel()->Alignment(), taCenter);
+  EXPECT_EQ(C->ValuePanel()->BevelInner(), bvRaised);
+  EXPECT_EQ(C->ValuePanel()->BevelOuter(), bvNone);
+  EXPECT_TRUE(C->ParentColor()); // the component itself keeps its parent's colour
+
+  EXPECT_THROW(C->SetBevelWidth(0), ERangeError);
+  EXPECT_EQ(C->BevelWidth(), 2);
+
+  C->SetCursor(crHandPoint);
+  EXPECT_EQ(C->Cursor(), crHandPoint);
+  EXPECT_EQ(C->ValuePanel()->Cursor(), crHandPoint);
+  EXPECT_EQ(C->LabelPanel()->Cursor(), crDefault);
+
+  C->SetLAlignment(taRightJustify);
+  EXPECT_EQ(C->LabelPanel()->Alignment(), taRightJustify);
+}
+
+TEST_F(CounterTest, LAlignTakesTheFourSidesAndAlwaysSetsTheCaptionsSizeAgain) {
+  TCounter* C = NewCounter();
+  C->SetLabelWidth(30);
+  C->SetLabelHeight(8);
+  C->LabelPanel()->SetWidth(3); // as if something had changed it
+  C->SetLAlign(alClient);
+  EXPECT_EQ(C->LAlign(), alLeft);
+  EXPECT_EQ(C->LabelPanel()->Width(), 30);
+  C->SetLAlign(alNone);
+  EXPECT_EQ(C->LAlign(), alLeft);
+  C->SetLAlign(alTop);
+  EXPECT_EQ(C->LAlign(), alTop);
+  EXPECT_EQ(Geometry(C->LabelPanel()), (std::vector<int>{0, 0, 112, 8}));
+  EXPECT_EQ(Geometry(C->ValuePanel()), (std::vector<int>{0, 8, 112, 12}));
+}
+
+TEST_F(CounterTest, ClickAnywhereReachesOnClickWithTheComponentOnlyOnceSet) {
+  TCounter* C = NewCounter();
+  C->SetLabelWidth(50);
+  Form->Show();
+  QTest::mouseClick(C->LabelPanel()->Widget(), Qt::LeftButton);
+  QTest::mouseClick(C->ValuePanel()->Widget(), Qt::LeftButton); // nothing set: nothing happens
+  std::vector<TObject*> Senders;
+  TControl* AsControl = C; // a layout writes the handler through the framework's property
+  AsControl->SetOnClick([&](TObject* S) { Senders.push_back(S); });
+  QTest::mouseClick(C->LabelPanel()->Widget(), Qt::LeftButton);
+  QTest::mouseClick(C->ValuePanel()->Widget(), Qt::LeftButton);
+  QTest::mouseClick(C->ValuePanel()->Widget(), Qt::RightButton);
+  EXPECT_EQ(Senders, (std::vector<TObject*>{C, C}));
+  C->SetOnClick(nullptr);
+  QTest::mouseClick(C->ValuePanel()->Widget(), Qt::LeftButton);
+  EXPECT_EQ(Senders.size(), 2u);
+}
+
+TEST_F(CounterTest, CaptionFollowsTheNameLessItsPrefix) {
+  struct Case {
+    std::string Name, Caption, NewName, Want;
+  } Cases[] = {
+      {"", "", "Counter1", "1"},
+      {"Counter1", "1", "Counter1Speed", "1Speed"},
+      {"CounterPhys", "Phys", "CounterRate", "Rate"},
+      {"", "", "MyCounterX", "erX"},
+      {"", "", "Speed", ""},
+      {"", "", "Counter", ""},
+      {"COUNTERPHYS", "phys", "counterX", "X"},      // letter case is ignored
+      {"CounterPhys", "Phys", "OtherPhys", "Phys"},  // no longer the old prefix, nor the class's
+      {"Counter1", "CounterAbc", "Speed", "Abc"},    // the caption loses the class's name
+      {"PhysPhys", "Phys", "PhysX", "Phys"},         // found at the old name's start
+      {"Counter1", "Reading", "Counter2", "Reading"} // not in the old name
+  };
+  for (const Case& Cs : Cases) {
+    TCounter* C = NewCounter(Cs.Name);
+    C->SetCaption(Cs.Caption);
+    C->SetName(Cs.NewName);
+    EXPECT_EQ(C->Caption(), Cs.Want) << Cs.Name << " -> " << Cs.NewName;
+    TComponent::Free(C);
+  }
+}
+
+TEST_F(CounterTest, LayoutCaptionReplacesTheDerivedOneAndStoredValueLoadsAfterLoading) {
+  Put(Ini, "[FormCounterTest-Params]\r\nCounter1=\"-12.375\"\r\n");
+  auto* F = CreateFormObject<TPanelForm>(App.get());
+  EXPECT_EQ(F->Counter1->Caption(), "Counter1");
+  EXPECT_EQ(F->Counter1->Value(), -12.375);
+  EXPECT_EQ(F->Counter1->ValuePanel()->Caption(), "-12.38");
+  F->Counter1->SetValue(7);
+  TComponent::Free(F);
+  // The value goes to the INI file when the panel goes, whatever AutoSave says.
+  EXPECT_EQ(Get(Ini), "[FormCounterTest-Params]\r\nCounter1=7.00\r\n");
+}
+
+TEST_F(CounterTest, AutoSaveStoresEveryWriteButNoneWhileLoading) {
+  TCounter* C = NewCounter("CounterPhys");
+  C->Ini()->SetAutoSave(true);
+  C->SetComponentState(csLoading);
+  C->SetValue(1);
+  EXPECT_EQ(Get(Ini), "");
+  C->ClearComponentState(csLoading);
+  C->SetValue(1234);
+  EXPECT_EQ(Get(Ini), "[Form1-Params]\r\nPhys=1,234\r\n");
+}
+
+// A descendant that notes what it still has when the value is saved on destruction.
+class TWatchedCounter : public TCounter {
+public:
+  using TCounter::TCounter;
+  std::string AsString() const override {
+    OwnedAtSave = ComponentCount();
+    return TCounter::AsString() + "/" + ValuePanel()->Caption();
+  }
+  static inline int OwnedAtSave = -1;
+};
+
+TEST_F(CounterTest, SaveOnDestructionRunsWhileTheInnerPanelsAreThere) {
+  auto* C = new TWatchedCounter(Form);
+  C->SetName("CounterPhys");
+  C->Ini()->SetGenName("Counter");
+  C->SetValue(42);
+  TComponent::Free(Form);
+  EXPECT_EQ(TWatchedCounter::OwnedAtSave, 2);
+  EXPECT_EQ(Get(Ini), "[Form1-Params]\r\nPhys=42/42\r\n");
+}
+
+TEST_F(CounterTest, FailedSaveOnDestructionIsReportedNotThrown) {
+  Put("plain", "a file, not a folder");
+  TCounter* C = NewCounter("CounterPhys");
+  C->Ini()->SetIniName(Path("plain/x.ini"));
+  C->SetValue(5);
+  TCounter* Other = NewCounter("Counter2");
+  Other->Ini()->SetIniSection("-");
+  EXPECT_NO_THROW(TComponent::Free(Form));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !Errors.empty(); }));
+  EXPECT_EQ(Errors, std::vector<std::string>{"Unable to write to " + Path("plain/x.ini")});
+  EXPECT_EQ(Entries(), (std::vector<std::string>{"display_test.ini", "plain"}));
+}
