@@ -2,7 +2,7 @@
 # Installs the Debian packages the build, the tests and the program need, when any is missing.
 set -euo pipefail
 packages=(cmake g++ ninja-build pkg-config qt6-base-dev libgl-dev libgtest-dev libgmock-dev
-  libbenchmark-dev clang-format fonts-dejavu-core xvfb xauth)
+  libbenchmark-dev clang-format fonts-dejavu-core fonts-liberation2 xvfb xauth)
 # Clang builds the sanitized suite and the fuzz targets; libFuzzer and the sanitizer runtimes
 # for Clang 14.
 packages+=(clang libclang-rt-14-dev)

@@ -20,9 +20,17 @@ QColor ColorToQColor(TColor Color) {
 }
 
 QFont TFont::ToQFont() const {
+  // The framework's dialog font is narrower than the machine's usual sans-serif one; layouts
+  // made for it fit where a font of Arial's widths stands in. Anything else falls back through
+  // fontconfig to the nearest family, a sans-serif one when the name is unknown.
+  static const bool Substituted = [] {
+    QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"),
+                               {QStringLiteral("Microsoft Sans Serif"), QStringLiteral("Arial"),
+                                QStringLiteral("Liberation Sans"), QStringLiteral("Arimo")});
+    return true;
+  }();
+  (void)Substituted;
   QFont F(ToQString(Name));
-  // The framework's fonts have no exact equivalent here: fontconfig picks the nearest family,
-  // and a sans-serif one when the name is unknown.
   F.setStyleHint(QFont::SansSerif);
   const int Pixels = Height < 0 ? -Height : (Height * 4 + 2) / 5;
   F.setPixelSize(Pixels > 0 ? Pixels : 11);

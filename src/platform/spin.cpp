@@ -2,12 +2,40 @@
 
 #include "controlwidget.h"
 
+#include <QPainter>
 #include <QToolButton>
 
+namespace {
+
+// One half of the pair, with the framework's glyph: a black triangle 9 pixels wide and 6 high.
+class TSpinArrow : public QToolButton {
+public:
+  TSpinArrow(QWidget* Parent, bool Up) : QToolButton(Parent), FUp(Up) {}
+
+protected:
+  void paintEvent(QPaintEvent* E) override {
+    QToolButton::paintEvent(E);
+    QPainter P(this);
+    P.setRenderHint(QPainter::Antialiasing);
+    P.setPen(Qt::NoPen);
+    P.setBrush(isEnabled() ? QColor(Qt::black)
+                           : palette().color(QPalette::Disabled, QPalette::Text));
+    const QPointF C = QRectF(rect()).center();
+    const qreal Tip = FUp ? -3 : 3;
+    const QPointF Triangle[] = {C + QPointF(0, Tip), C + QPointF(-4.5, -Tip),
+                                C + QPointF(4.5, -Tip)};
+    P.drawPolygon(Triangle, 3);
+  }
+
+private:
+  bool FUp;
+};
+
+} // namespace
+
 TSpinButton::TSpinButton(TComponent* AOwner) : TWinControl(AOwner, new TControlWidget<QWidget>) {
-  auto MakeArrow = [this](Qt::ArrowType Arrow, TNotifyEvent TSpinButton::*Event) {
-    auto* B = new QToolButton(Widget());
-    B->setArrowType(Arrow);
+  auto MakeArrow = [this](bool Up, TNotifyEvent TSpinButton::*Event) {
+    auto* B = new TSpinArrow(Widget(), Up);
     B->setAutoRepeat(true);
     B->setFocusPolicy(Qt::NoFocus);
     QObject::connect(B, &QToolButton::clicked, [this, Event] {
@@ -18,8 +46,8 @@ TSpinButton::TSpinButton(TComponent* AOwner) : TWinControl(AOwner, new TControlW
     });
     return B;
   };
-  FUp = MakeArrow(Qt::UpArrow, &TSpinButton::OnUpClick);
-  FDown = MakeArrow(Qt::DownArrow, &TSpinButton::OnDownClick);
+  FUp = MakeArrow(true, &TSpinButton::OnUpClick);
+  FDown = MakeArrow(false, &TSpinButton::OnDownClick);
   Widget()->resize(20, 25);
   SetParentColor(true);
 }

@@ -1,5 +1,9 @@
 #include "graphics.h"
 
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 TEST(Colors, FrameworkColorsMapToRgb) {
@@ -28,5 +32,19 @@ TEST(Fonts, HeightsBecomePixelSizes) {
     EXPECT_EQ(Q.pixelSize(), C.Pixels) << C.Height;
     EXPECT_TRUE(Q.bold());
     EXPECT_EQ(Q.family(), "Arial");
+  }
+}
+
+// Layouts made for the framework's dialog font fit where a font of Arial's widths stands in.
+TEST(Fonts, DialogFontFindsAFontOfArialsWidths) {
+  const QStringList Narrow = {"Microsoft Sans Serif", "Arial", "Liberation Sans", "Arimo"};
+  const QStringList Installed = QFontDatabase::families();
+  if (std::none_of(Narrow.begin(), Narrow.end(),
+                   [&](const QString& F) { return Installed.contains(F); }))
+    GTEST_SKIP() << "no font of Arial's widths on this machine (fonts-liberation2)";
+  for (const char* Name : {"MS Sans Serif", "Arial"}) {
+    TFont F;
+    F.Name = Name;
+    EXPECT_TRUE(Narrow.contains(QFontInfo(F.ToQFont()).family())) << Name;
   }
 }

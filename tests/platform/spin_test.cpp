@@ -52,3 +52,41 @@ TEST_F(SpinTest, ArrowsTakeNoFocusAndHandlerErrorsAreShown) {
   QTest::mouseClick(Spin->DownButton(), Qt::LeftButton);
   EXPECT_EQ(Errors, std::vector<std::string>{"boom"});
 }
+
+namespace {
+
+// The rows of the picture, from the top, that hold black pixels.
+std::vector<int> BlackRows(QWidget* W) {
+  const QImage I = W->grab().toImage();
+  std::vector<int> Rows;
+  for (int Y = 0; Y < I.height(); ++Y)
+    for (int X = 0; X < I.width(); ++X)
+      if (I.pixelColor(X, Y) == QColor(Qt::black)) {
+        Rows.push_back(Y);
+        break;
+      }
+  return Rows;
+}
+
+// How many black pixels row Y of the picture holds.
+int BlackIn(QWidget* W, int Y) {
+  const QImage I = W->grab().toImage();
+  int N = 0;
+  for (int X = 0; X < I.width(); ++X)
+    N += I.pixelColor(X, Y) == QColor(Qt::black);
+  return N;
+}
+
+} // namespace
+
+TEST_F(SpinTest, ArrowsAreBlackTrianglesPointingTheirWay) {
+  for (QWidget* W : {Spin->UpButton(), Spin->DownButton()}) {
+    const std::vector<int> Rows = BlackRows(W);
+    ASSERT_GE(Rows.size(), 4u);
+    EXPECT_LE(Rows.size(), 7u); // about 6 pixels high
+    const bool Up = W == Spin->UpButton();
+    // An upward triangle widens downwards.
+    EXPECT_EQ(BlackIn(W, Rows.front()) < BlackIn(W, Rows.back()), Up);
+    EXPECT_LE(std::max(BlackIn(W, Rows.front()), BlackIn(W, Rows.back())), 10);
+  }
+}
