@@ -7,8 +7,8 @@
 #include <functional>
 
 // Answers the keypad as a user would: Steps runs inside its modal loop once it is up, and must
-// close it (Enter, Escape, a click on OK or Cancel).
-inline void WhenKeypadShows(std::function<void(TFormNumerot*)> Steps) {
+// close it (Enter, Escape, a click on OK or Cancel). Deleting the timer it gives calls it off.
+inline QTimer* WhenKeypadShows(std::function<void(TFormNumerot*)> Steps) {
   auto* Poll = new QTimer;
   Poll->setInterval(1);
   QObject::connect(Poll, &QTimer::timeout, [Poll, Steps] {
@@ -19,6 +19,7 @@ inline void WhenKeypadShows(std::function<void(TFormNumerot*)> Steps) {
     Steps(FormNumerot);
   });
   Poll->start();
+  return Poll;
 }
 
 // Types Keys on the keypad's keyboard and then confirms with Enter or cancels with Escape.
