@@ -37,12 +37,10 @@ private:
 
 } // namespace
 
-// The window system's frame takes 4 pixels on each side and 23 for the caption of the 420 x 457
-// window the keypad is; what is given here is the inside.
 TFormNumerot::TFormNumerot(TComponent* AOwner) : TForm(AOwner) {
   TFormLoader L(this, "FormNumerot");
   SetCaption("Input");
-  SetBounds(0, 0, 412, 426);
+  SetBounds(0, 0, 420, 457);
   SetPosition(poScreenCenter);
   SetKeyPreview(true);
   OnShow = [this](TObject* Sender) { FormShow(Sender); };

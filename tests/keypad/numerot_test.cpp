@@ -325,6 +325,8 @@ TEST_F(KeypadTest, LaidOutAsTheKeypad) {
   Ask(Value);
   TFormNumerot* F = FormNumerot;
   EXPECT_EQ(F->Caption(), "Input");
+  EXPECT_EQ(F->Width(), 420);
+  EXPECT_EQ(F->Height(), 457);
   EXPECT_EQ(F->Position(), poScreenCenter);
   EXPECT_TRUE(F->KeyPreview());
   EXPECT_EQ(F->ActiveControl(), F->ButtonOK);
