@@ -15,6 +15,8 @@ namespace {
 
 class TCheckBoxWidget : public TControlWidget<QCheckBox> {
 protected:
+  // The whole control takes the click, not only its box and text.
+  bool hitButton(const QPoint& Pos) const override { return rect().contains(Pos); }
   // The control decides the next state, so that the user's click and code share one path.
   void nextCheckState() override {
     if (auto* C = static_cast<TCheckBox*>(Control))

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "application.h"
+#include "msgbox_driver.h"
 
 #include <QMessageBox>
 #include <gtest/gtest.h>
@@ -18,7 +19,3 @@ struct PlatformTest : ::testing::Test {
     Form->SetBounds(0, 0, 400, 300);
   }
 };
-
-// Once Ticks has reached 3, checks the open message box and presses its button ButtonText.
-void AnswerNextBoxAfterTicks(const QString& ButtonText, const int& Ticks,
-                             std::function<void(QMessageBox*)> Check = {});

@@ -317,3 +317,16 @@ TEST_F(StdCtrlsTest, SelectionStaysWhenTheFocusGoesAndHideSelectionDecidesItsPai
   EXPECT_EQ(E->SelLength(), 8);
   EXPECT_GT(PixelsOf(E, Highlight), 0);
 }
+
+TEST_F(StdCtrlsTest, CheckBoxTakesAClickAnywhereInItsBounds) {
+  auto* B = new TCountingCheckBox(Form);
+  B->SetParent(Form);
+  B->SetCaption("&Update");
+  B->SetBounds(240, 80, 137, 33);
+  Form->Show();
+  QTest::mouseClick(B->Widget(), Qt::LeftButton, {}, QPoint(130, 30)); // far right of the text
+  EXPECT_TRUE(B->Checked());
+  QTest::mouseClick(B->Widget(), Qt::LeftButton, {}, QPoint(136, 2));
+  EXPECT_FALSE(B->Checked());
+  EXPECT_EQ(B->Clicks, 2);
+}
