@@ -58,8 +58,8 @@ TFormCounterTest::TFormCounterTest(TComponent* AOwner) : TForm(AOwner) {
     return S;
   };
   // The display panels of the window: a one-pixel bevel, the default cursor.
-  auto Panel = [&](const char* Name, TWinControl* Parent, int Left, int Top, int Width,
-                   int Height, int Desim) {
+  auto Panel = [&](const char* Name, TWinControl* Parent, int Left, int Top, int Width, int Height,
+                   int Desim) {
     auto* C = L.Add<TCounter>(Name, Parent);
     C->SetBounds(Left, Top, Width, Height);
     C->SetBevelWidth(1);

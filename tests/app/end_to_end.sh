@@ -1,0 +1,112 @@
+#!/usr/bin/env bash
+# The program as a technician uses it, on the simulated card under Xvfb with a window manager:
+# Update on, the Multiplier typed on the keypad's keyboard, Close; then the INI file it left, and a
+# second start that must open the window where the first one closed.
+# Usage: end_to_end.sh PROGRAM DRIVER_LIBRARY
+set -euo pipefail
+program=$1 library=$2
+
+for tool in Xvfb openbox xdotool xprop; do
+  if ! command -v "$tool" >/dev/null; then
+    echo "SKIP: $tool is not installed (tools/install-deps.sh installs it)"
+    exit 77
+  fi
+done
+
+dir=$(mktemp -d)
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  rm -rf "$dir"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "FAIL: $*"
+  [ -f "$dir/countertest.ini" ] && { echo "--- countertest.ini"; cat "$dir/countertest.ini"; }
+  exit 1
+}
+
+# Polls until the command succeeds, for at most ten seconds.
+await() {
+  local what=$1
+  shift
+  for _ in $(seq 100); do
+    if "$@" >/dev/null 2>&1; then return 0; fi
+    sleep 0.1
+  done
+  fail "timed out waiting for $what"
+}
+
+# A portable copy: the program, its library beside it, and its INI file to come.
+cp "$program" "$dir/countertest"
+cp "$library" "$dir/libzelkdrv.so"
+ini="$dir/countertest.ini"
+
+# Xvfb picks a free display and writes its number.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$dir/display" >"$dir/xvfb.log" 2>&1 &
+pids+=($!)
+await "Xvfb" test -s "$dir/display"
+export DISPLAY=":$(head -1 "$dir/display")"
+unset XAUTHORITY WAYLAND_DISPLAY QT_QPA_PLATFORM
+openbox >"$dir/openbox.log" 2>&1 &
+pids+=($!)
+await "the window manager" sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"'
+
+start() {
+  (cd "$dir" && exec ./countertest >>"$dir/countertest.log" 2>&1) &
+  app=$!
+  pids+=("$app")
+  await "the main window" xdotool search --onlyvisible --name '^Input/Output$'
+  window=$(xdotool search --onlyvisible --name '^Input/Output$' | head -1)
+  xdotool windowactivate --sync "$window"
+}
+
+# Clicks at a point given in the window's own coordinates.
+click() {
+  xdotool mousemove --window "$window" "$1" "$2" click 1
+}
+
+# The INI file's lines, without their CR.
+ini_text() { tr -d '\r' <"$ini"; }
+ini_has() { ini_text | grep -qx "$1"; }
+
+geometry() { xdotool getwindowgeometry "$window" | tr -s ' ' | grep -E 'Position|Geometry'; }
+
+# First run.
+start
+click 308 96 # Update
+await "Update to be stored" ini_has "CBUpdate=1"
+click 405 14 # the Multiplier's value
+await "the keypad" xdotool search --onlyvisible --name '^Input$'
+keypad=$(xdotool search --onlyvisible --name '^Input$' | head -1)
+xdotool windowactivate --sync "$keypad"
+xdotool type --delay 60 "1.25x4-0.5"
+xdotool key Return
+await "the Multiplier to be stored" ini_has "Mult=4.500000"
+sleep 1.2 # let the 500 ms display update show a reading or two
+first=$(geometry)
+click 34 14 # Close
+wait "$app" || fail "the program ended with status $?"
+
+ini_has "\[FormCounterTest-Params\]" || fail "no section of the window"
+ini_has "Mult=4.500000" || fail "the Multiplier was not kept"
+ini_has "CBUpdate=1" || fail "Update was not kept"
+ini_text | grep -Eq '^Counter1=-?[0-9,]+\.[0-9]{2}$' || fail "no reading kept"
+! ini_has "Counter1=0.00" || fail "the display never updated while Update was on"
+ini_text | grep -Eq '^Counter1Speed=-?[0-9,]+\.[0-9]{2}$' || fail "no speed kept"
+ini_text | grep -Eq '^Phys=-?[0-9,]+$' || fail "no raw count kept"
+bounds=$(ini_text | grep -E '^FormCounterTest=') || fail "no window bounds kept"
+echo "first run: $bounds; $first"
+
+# Second run: the same place and size, and nothing moves when it closes again.
+start
+second=$(geometry)
+[ "$second" = "$first" ] || fail "the window moved: $first, then $second"
+ini_has "CBUpdate=0" || fail "Update is not unchecked after a start"
+click 34 14
+wait "$app" || fail "the second run ended with status $?"
+ini_has "$bounds" || fail "the bounds drifted: $bounds, then $(ini_text | grep FormCounterTest=)"
+echo "second run: $second; INI bounds unchanged"
+echo "PASS"

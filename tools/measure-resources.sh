@@ -1,0 +1,100 @@
+#!/usr/bin/env bash
+# Measures countertest against a bare Qt Widgets window with two timers (bench/resources), both
+# from the same Release build, under Xvfb (and, for comparison, the bare window with one line of
+# text): the time from start to the window mapped, the resident
+# memory once it is up, and the CPU it uses while idle (countertest with Update on, on the
+# simulated card). Prints each figure and the ratio to the bare window.
+# Usage: tools/measure-resources.sh [BUILD_DIR] (default build-rel, built when missing)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build-rel}
+runs=${RUNS:-7}
+idle_seconds=${IDLE_SECONDS:-10}
+
+for tool in Xvfb xdotool; do
+  command -v "$tool" >/dev/null || { echo "$tool is needed (tools/install-deps.sh)"; exit 1; }
+done
+if [ ! -x "$build/countertest" ] || [ ! -x "$build/bench/resources/bare_window" ]; then
+  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+  cmake --build "$build" --target countertest bare_window
+fi
+
+dir=$(mktemp -d)
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  rm -rf "$dir"
+}
+trap cleanup EXIT
+
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$dir/display" >/dev/null 2>&1 &
+pids+=($!)
+for _ in $(seq 100); do [ -s "$dir/display" ] && break; sleep 0.1; done
+export DISPLAY=":$(head -1 "$dir/display")"
+unset QT_QPA_PLATFORM WAYLAND_DISPLAY
+
+# A portable copy of the program, so that its INI file stays in the temporary folder.
+cp "$build/countertest" "$build/libzelkdrv.so" "$dir/"
+programs=(bare text countertest)
+declare -A command=([bare]="$build/bench/resources/bare_window"
+  [text]="$build/bench/resources/bare_window --text" [countertest]="$dir/countertest")
+declare -A title=([bare]="Bare window" [text]="Bare window" [countertest]="Input/Output")
+
+clock_ticks=$(getconf CLK_TCK)
+now_ms() { date +%s%3N; }
+cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
+
+# Starts a program and prints its pid once its window is mapped; the start-up time in ms goes
+# to the file "started".
+launch() {
+  local name=$1 t0 pid
+  t0=$(now_ms)
+  # shellcheck disable=SC2086
+  ${command[$name]} >/dev/null 2>&1 &
+  pid=$!
+  until xdotool search --onlyvisible --name "^${title[$name]}\$" >/dev/null 2>&1; do
+    sleep 0.005
+  done
+  echo $(($(now_ms) - t0)) >"$dir/started"
+  echo "$pid"
+}
+
+median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR + 1) / 2)]}'; }
+
+declare -A start rss cpu
+for name in "${programs[@]}"; do
+  : >"$dir/times"
+  for _ in $(seq "$runs"); do
+    pid=$(launch "$name")
+    cat "$dir/started" >>"$dir/times"
+    kill "$pid"
+    wait "$pid" 2>/dev/null || true
+  done
+  start[$name]=$(median <"$dir/times")
+
+  pid=$(launch "$name")
+  pids+=("$pid")
+  if [ "$name" = countertest ]; then
+    window=$(xdotool search --onlyvisible --name '^Input/Output$' | head -1)
+    xdotool mousemove --window "$window" 308 96 click 1 # Update on
+  fi
+  sleep 2
+  rss[$name]=$(awk '/^VmRSS/ {print $2}' "/proc/$pid/status")
+  before=$(cpu_ticks "$pid")
+  sleep "$idle_seconds"
+  after=$(cpu_ticks "$pid")
+  cpu[$name]=$(awk -v t=$((after - before)) -v hz="$clock_ticks" -v s="$idle_seconds" \
+    'BEGIN {printf "%.2f", 100 * t / hz / s}')
+  kill "$pid"
+  wait "$pid" 2>/dev/null || true
+done
+
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", (b > 0 ? a / b : 0)}'; }
+echo "Measured under Xvfb, $runs starts each (median), idle CPU over ${idle_seconds} s:"
+echo
+echo "| | bare Qt window | the same with a line of text | countertest | ratio to the bare window | aim |"
+echo "|---|---|---|---|---|---|"
+echo "| start to window mapped | ${start[bare]} ms | ${start[text]} ms | ${start[countertest]} ms | $(ratio "${start[countertest]}" "${start[bare]}") | 1.2 |"
+echo "| resident memory | ${rss[bare]} KiB | ${rss[text]} KiB | ${rss[countertest]} KiB | $(ratio "${rss[countertest]}" "${rss[bare]}") | 1.1 |"
+echo "| CPU while idle (Update on) | ${cpu[bare]} % | ${cpu[text]} % | ${cpu[countertest]} % | | below 0.5 % |"
