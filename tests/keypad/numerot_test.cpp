@@ -229,7 +229,7 @@ TEST_F(KeypadTest, SpinButtonsStepTheEntryAndKeepItsStage) {
 TEST_F(KeypadTest, OnScreenKeysDoWhatTheKeyboardDoes) {
   double Value = 0;
   WhenKeypadShows([](TFormNumerot* F) {
-    auto Click = [F](TButton* B) { QTest::mouseClick(B->Widget(), Qt::LeftButton); };
+    auto Click = [](TButton* B) { QTest::mouseClick(B->Widget(), Qt::LeftButton); };
     for (TButton* B : {F->Button1, F->Button2, F->Button3, F->Button4, F->Button5, F->Button6,
                        F->Button7, F->Button8, F->Button9, F->Button0})
       Click(B);
