@@ -19,20 +19,9 @@ if [ ! -x "$build/countertest" ] || [ ! -x "$build/bench/resources/bare_window" 
   cmake --build "$build" --target countertest bare_window
 fi
 
-dir=$(mktemp -d)
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  rm -rf "$dir"
-}
-trap cleanup EXIT
-
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$dir/display" >/dev/null 2>&1 &
-pids+=($!)
-for _ in $(seq 100); do [ -s "$dir/display" ] && break; sleep 0.1; done
-export DISPLAY=":$(head -1 "$dir/display")"
-unset QT_QPA_PLATFORM WAYLAND_DISPLAY
+# shellcheck source=xsession.sh
+. tools/xsession.sh
+start_xvfb
 
 # A portable copy of the program, so that its INI file stays in the temporary folder.
 cp "$build/countertest" "$build/libzelkdrv.so" "$dir/"

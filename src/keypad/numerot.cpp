@@ -74,18 +74,20 @@ TFormNumerot::TFormNumerot(TComponent* AOwner) : TForm(AOwner) {
   PanelSyotto->SetBevelWidth(2);
   PanelSyotto->SetColor(12615680);
 
-  auto Marker = [&](TRadioButton* R, const char* Caption, int Top) {
+  using TMouseHandler = void (TFormNumerot::*)(TObject*, TMouseButton, TShiftState, int, int);
+  auto Marker = [&](const char* Name, const char* Caption, int Top, TMouseHandler MouseDown) {
+    auto* R = L.Add<TRadioButton>(Name, PanelSyotto);
     R->SetCaption(Caption);
     R->SetBounds(8, Top, 97, 17);
     TFont Red = Font();
     Red.Color = clRed;
     R->SetFont(Red);
+    R->OnMouseDown = [this, MouseDown](TObject* S, TMouseButton B, TShiftState Sh, int X, int Y) {
+      (this->*MouseDown)(S, B, Sh, X, Y);
+    };
+    return R;
   };
-  ErrorOver = L.Add<TRadioButton>("ErrorOver", PanelSyotto);
-  Marker(ErrorOver, "Over", 0);
-  ErrorOver->OnMouseDown = [this](TObject* S, TMouseButton B, TShiftState Sh, int X, int Y) {
-    ErrorOverMouseDown(S, B, Sh, X, Y);
-  };
+  ErrorOver = Marker("ErrorOver", "Over", 0, &TFormNumerot::ErrorOverMouseDown);
 
   CounterOrig = L.Add<TCounter>("CounterOrig", PanelSyotto);
   CounterOrig->SetBounds(8, 16, 97, 33);
@@ -95,11 +97,7 @@ TFormNumerot::TFormNumerot(TComponent* AOwner) : TForm(AOwner) {
   CounterOrig->SetCursor(crDefault);
   CounterOrig->SetOnClick([this](TObject* Sender) { LabelToClick(Sender); });
 
-  ErrorUnder = L.Add<TRadioButton>("ErrorUnder", PanelSyotto);
-  Marker(ErrorUnder, "Under", 48);
-  ErrorUnder->OnMouseDown = [this](TObject* S, TMouseButton B, TShiftState Sh, int X, int Y) {
-    ErrorUnderMouseDown(S, B, Sh, X, Y);
-  };
+  ErrorUnder = Marker("ErrorUnder", "Under", 48, &TFormNumerot::ErrorUnderMouseDown);
 
   LabelTo = L.Add<TLabel>("LabelTo", PanelSyotto);
   LabelTo->SetBounds(112, 16, 39, 33);

@@ -1,5 +1,7 @@
 #include "numtext.h"
 
+#include "sysutils.h"
+
 #include <cstdint>
 #include <string_view>
 #include <utility>
@@ -26,16 +28,6 @@ std::string CutToken(std::string& S, const std::string& Delimiters, const std::s
 }
 
 namespace {
-
-int HexDigit(char C) {
-  if (C >= '0' && C <= '9')
-    return C - '0';
-  if (C >= 'A' && C <= 'F')
-    return C - 'A' + 10;
-  if (C >= 'a' && C <= 'f')
-    return C - 'a' + 10;
-  return -1;
-}
 
 // Leading spaces, then [sign] decimal digits within 32 bits, or '$' and one to eight hex
 // digits taken as the 32-bit pattern. Nothing may follow.

@@ -42,6 +42,9 @@ bool SameText(std::string_view A, std::string_view B);
 size_t FindText(std::string_view Hay, std::string_view Needle);
 bool StartsText(std::string_view Prefix, std::string_view S);
 
+// The value of a hexadecimal digit in either case, or -1.
+int HexDigit(char C);
+
 // One argument of Format: a 32-bit or a 64-bit integer, or a text.
 struct TFormatArg {
   enum TKind { fkInt32, fkInt64, fkText } Kind;

@@ -19,16 +19,6 @@ bool FileExists(const std::string& Path) {
   return stat(Path.c_str(), &St) == 0 && !S_ISDIR(St.st_mode);
 }
 
-int HexDigit(char C) {
-  if (C >= '0' && C <= '9')
-    return C - '0';
-  if (C >= 'A' && C <= 'F')
-    return C - 'A' + 10;
-  if (C >= 'a' && C <= 'f')
-    return C - 'a' + 10;
-  return -1;
-}
-
 // The framework's integer conversion: after leading blanks, the whole rest must be a number
 // within the signed 32-bit range. A '$' takes hexadecimal digits of any count, so leading zeros
 // beyond eight digits are allowed; its value is a magnitude, not a bit pattern, so "$FFFFFFFF"

@@ -13,14 +13,8 @@ for tool in Xvfb openbox xdotool xprop; do
   fi
 done
 
-dir=$(mktemp -d)
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  rm -rf "$dir"
-}
-trap cleanup EXIT
+# shellcheck source=../../tools/xsession.sh
+. "$(dirname "$0")/../../tools/xsession.sh"
 
 fail() {
   echo "FAIL: $*"
@@ -44,12 +38,7 @@ cp "$program" "$dir/countertest"
 cp "$library" "$dir/libzelkdrv.so"
 ini="$dir/countertest.ini"
 
-# Xvfb picks a free display and writes its number.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$dir/display" >"$dir/xvfb.log" 2>&1 &
-pids+=($!)
-await "Xvfb" test -s "$dir/display"
-export DISPLAY=":$(head -1 "$dir/display")"
-unset XAUTHORITY WAYLAND_DISPLAY QT_QPA_PLATFORM
+start_xvfb
 openbox >"$dir/openbox.log" 2>&1 &
 pids+=($!)
 await "the window manager" sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"'

@@ -1,0 +1,24 @@
+# Sourced by the scripts that run the program on a display of their own: a temporary folder
+# ($dir), processes to stop at the end ($pids), and an Xvfb on a free display number.
+
+dir=$(mktemp -d)
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  rm -rf "$dir"
+}
+trap cleanup EXIT
+
+# Starts Xvfb on the display number it picks itself and makes it this script's DISPLAY.
+start_xvfb() {
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$dir/display" >"$dir/xvfb.log" 2>&1 &
+  pids+=($!)
+  for _ in $(seq 100); do
+    [ -s "$dir/display" ] && break
+    sleep 0.1
+  done
+  [ -s "$dir/display" ] || { echo "Xvfb did not start"; cat "$dir/xvfb.log"; exit 1; }
+  export DISPLAY=":$(head -1 "$dir/display")"
+  unset XAUTHORITY WAYLAND_DISPLAY QT_QPA_PLATFORM
+}
