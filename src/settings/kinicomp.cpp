@@ -3,6 +3,8 @@
 #include "numtext.h"
 
 #include <climits>
+#include <cstdlib>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,6 +19,28 @@ std::string ProgramPath() {
 bool FileExists(const std::string& Path) {
   struct stat St;
   return stat(Path.c_str(), &St) == 0 && !S_ISDIR(St.st_mode);
+}
+
+bool FolderExists(const std::string& Path) {
+  struct stat St;
+  return stat(Path.c_str(), &St) == 0 && S_ISDIR(St.st_mode);
+}
+
+bool StartsWith(const std::string& S, const char* Prefix) {
+  return S.rfind(Prefix, 0) == 0;
+}
+
+// The user's configuration folder: $XDG_CONFIG_HOME when it is an absolute path, else ~/.config.
+std::string UserConfigFolder() {
+  const char* Xdg = std::getenv("XDG_CONFIG_HOME");
+  if (Xdg && Xdg[0] == '/')
+    return Xdg;
+  const char* Home = std::getenv("HOME");
+  if (!Home || Home[0] != '/') {
+    const passwd* User = getpwuid(getuid());
+    Home = User ? User->pw_dir : nullptr;
+  }
+  return Home && Home[0] == '/' ? std::string(Home) + "/.config" : std::string();
 }
 
 // The framework's integer conversion: after leading blanks, the whole rest must be a number
@@ -52,6 +76,37 @@ const TPropInfo* FindExactProp(const TComponent* Component, const std::string& P
 
 } // namespace
 
+bool IsInstalledProgram(const std::string& ProgramFile) {
+  const size_t Slash = ProgramFile.rfind('/');
+  if (Slash == std::string::npos)
+    return false;
+  const std::string Dir = ProgramFile.substr(0, Slash + 1);
+  if (StartsWith(Dir, "/usr/") || StartsWith(Dir, "/opt/") || Dir == "/")
+    return true;
+  if (access(Dir.c_str(), W_OK) != 0)
+    return true;
+  // An installed tree wherever it was put: the program in <prefix>/bin, its own library folder
+  // in <prefix>/lib.
+  const std::string Name = ProgramFile.substr(Slash + 1);
+  return Dir.size() >= 5 && Dir.compare(Dir.size() - 5, 5, "/bin/") == 0 &&
+         FolderExists(Dir + "../lib/" + Name);
+}
+
+std::string SettingsFolder(const std::string& ProgramFile) {
+  const size_t Slash = ProgramFile.rfind('/');
+  const std::string Dir = Slash == std::string::npos ? "" : ProgramFile.substr(0, Slash + 1);
+  if (!IsInstalledProgram(ProgramFile))
+    return Dir;
+  const std::string Config = UserConfigFolder();
+  if (Config.empty())
+    return Dir;
+  std::string Name = ProgramFile.substr(Slash + 1);
+  const size_t Dot = Name.rfind('.');
+  if (Dot != std::string::npos && Dot > 0)
+    Name.erase(Dot);
+  return Config + "/" + Name + "/";
+}
+
 std::string IniFilePath(const std::string& Name) {
   if (Name.find('/') != std::string::npos)
     return Name;
@@ -59,7 +114,6 @@ std::string IniFilePath(const std::string& Name) {
     return "";
   const std::string Exe = ProgramPath();
   const size_t Slash = Exe.rfind('/');
-  const std::string Dir = Slash == std::string::npos ? "" : Exe.substr(0, Slash + 1);
   std::string Result = Name;
   if (Result.empty()) {
     Result = Slash == std::string::npos ? Exe : Exe.substr(Slash + 1);
@@ -73,6 +127,13 @@ std::string IniFilePath(const std::string& Name) {
     Result += ".ini";
   if (FileExists("./" + Result))
     return "./" + Result;
+  const std::string Dir = SettingsFolder(Exe);
+  // The configuration folder is the user's to have; the program's own folder exists already.
+  if (!Dir.empty() && !FolderExists(Dir)) {
+    const std::string Parent = Dir.substr(0, Dir.rfind('/', Dir.size() - 2));
+    mkdir(Parent.c_str(), 0700);
+    mkdir(Dir.c_str(), 0700);
+  }
   return Dir + Result;
 }
 

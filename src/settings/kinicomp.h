@@ -11,8 +11,19 @@
 // Where the INI file named Name lies. A Name with a "/" is taken as it stands; "-" gives the
 // empty path; otherwise the program's own name stands in for an empty Name, ".ini" is added
 // when there is no extension, and a file of that name in the current directory wins over the
-// one beside the program.
+// one in the program's settings folder.
 std::string IniFilePath(const std::string& Name);
+
+// True for a program that is installed rather than a portable copy: its folder lies under /usr
+// or /opt, the user may not write to it, or it is the bin folder of an installed tree (its own
+// library folder, lib/<program name>, beside it).
+bool IsInstalledProgram(const std::string& ProgramFile);
+
+// The folder of the settings of the program ProgramFile, with a trailing "/": a portable copy
+// keeps them beside itself; an installed program in the user's configuration folder
+// ($XDG_CONFIG_HOME, else ~/.config) under its own name, as Windows redirects the settings of a
+// program installed under Program Files.
+std::string SettingsFolder(const std::string& ProgramFile);
 
 // A published text property of Component found by PropName, whose declared name must equal
 // PropName exactly once the case-blind look-up has found it.

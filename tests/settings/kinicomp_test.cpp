@@ -1,3 +1,4 @@
+#include "child_process.h"
 #include "kinicomp.h"
 #include "kparam.h"
 #include "savepos.h"
@@ -74,6 +75,68 @@ TEST_F(IniFilePathTest, ProgramFolderUnlessTheCurrentFolderHasTheFile) {
   EXPECT_EQ(IniFilePath(""), "./settings_test.ini");
   EXPECT_EQ(IniFilePath("settings"), "./settings.ini");
   EXPECT_EQ(IniFilePath("data.cfg"), Prog + "data.cfg");
+}
+
+// The environment variables of the configuration folder, given for one test and put back after.
+class ConfigFolderTest : public SettingsTest {
+protected:
+  void SetUp() override {
+    SettingsTest::SetUp();
+    for (const char* Name : {"XDG_CONFIG_HOME", "HOME"})
+      if (const char* V = std::getenv(Name))
+        Saved.emplace_back(Name, V);
+    setenv("XDG_CONFIG_HOME", Path("config").c_str(), 1);
+    setenv("HOME", Path("home").c_str(), 1);
+  }
+  void TearDown() override {
+    unsetenv("XDG_CONFIG_HOME");
+    unsetenv("HOME");
+    for (const auto& [Name, Value] : Saved)
+      setenv(Name.c_str(), Value.c_str(), 1);
+    SettingsTest::TearDown();
+  }
+  void Folder(const std::string& Sub) const { std::filesystem::create_directories(Path(Sub)); }
+  std::vector<std::pair<std::string, std::string>> Saved;
+};
+
+TEST_F(ConfigFolderTest, PortableCopiesKeepTheirSettingsBesideThemInstalledOnesInTheConfigFolder) {
+  Folder("portable");
+  Folder("tree/bin");
+  Folder("tree/lib/countertest");
+  Folder("bare/bin");
+  const std::string Config = Path("config") + "/countertest/";
+  struct Case {
+    std::string Program, Folder;
+  } Cases[] = {
+      {Path("portable/countertest"), Path("portable/")},
+      {Path("bare/bin/countertest"), Path("bare/bin/")}, // a bin folder alone is no tree
+      {Path("tree/bin/countertest"), Config},            // unpacked from the package
+      {"/usr/bin/countertest", Config},                  // installed by the package
+      {"/usr/local/bin/countertest", Config},
+      {"/opt/zelk/countertest", Config},
+      {"/usr/bin/countertest.bin", Config}, // named after the program
+  };
+  for (const Case& C : Cases)
+    EXPECT_EQ(SettingsFolder(C.Program), C.Folder) << C.Program;
+
+  // Without a usable XDG_CONFIG_HOME, the configuration folder in the user's home.
+  setenv("XDG_CONFIG_HOME", "relative/config", 1);
+  EXPECT_EQ(SettingsFolder("/usr/bin/countertest"), Path("home") + "/.config/countertest/");
+  unsetenv("XDG_CONFIG_HOME");
+  EXPECT_EQ(SettingsFolder("/usr/bin/countertest"), Path("home") + "/.config/countertest/");
+}
+
+TEST_F(ConfigFolderTest, AFolderTheUserMayNotWriteToCountsAsInstalled) {
+  Folder("readonly");
+  ASSERT_EQ(chmod(Dir.c_str(), 0755), 0); // an ordinary user may look in
+  ASSERT_EQ(chmod(Path("readonly").c_str(), 0555), 0);
+  const std::string Report = InChild(AsOrdinaryUser, [&] {
+    return std::to_string(IsInstalledProgram(Path("readonly/countertest"))) + " " +
+           SettingsFolder(Path("readonly/countertest"));
+  });
+  if (Report.rfind("skip:", 0) == 0)
+    GTEST_SKIP() << Report;
+  EXPECT_EQ(Report, "1 " + Path("config") + "/countertest/");
 }
 
 TEST(ClampInt, RaisesThenLowers) {
