@@ -5,6 +5,8 @@ packages=(cmake g++ ninja-build pkg-config qt6-base-dev libgl-dev libgtest-dev l
   libbenchmark-dev clang-format fonts-dejavu-core fonts-liberation2 xvfb xauth)
 # The end-to-end test: a window manager, and a hand on the mouse and the keyboard.
 packages+=(openbox xdotool x11-utils)
+# The package and its test: dpkg-shlibdeps works out the dependencies; the menu entry is checked.
+packages+=(dpkg-dev file desktop-file-utils)
 # Clang builds the sanitized suite and the fuzz targets; libFuzzer and the sanitizer runtimes
 # for Clang 14.
 packages+=(clang libclang-rt-14-dev)
