@@ -175,9 +175,14 @@ void TCounter::SetLabelHeight(int Value) {
   FLabelPanel->SetHeight(Value);
 }
 
+std::string TCounter::AccessibleValue() const {
+  return FValuePanel ? FValuePanel->Caption() : std::string();
+}
+
 void TCounter::SetValue(double X) {
   FValue = X;
   FValuePanel->SetCaption(FormatDesim(FDesim, FValue));
+  AccessibleValueChanged();
   if (FIni->AutoSave())
     FIni->StoreValue();
   if (AfterChange) {

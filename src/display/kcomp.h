@@ -79,6 +79,8 @@ public:
 
   void Loaded() override;
   void SetName(const std::string& NewName) override;
+  // The value as shown.
+  std::string AccessibleValue() const override;
 
 protected:
   // Saves the value while the inner panels and the binding are still there.

@@ -1,7 +1,10 @@
 #include "controls.h"
 
+#include "accessible.h"
 #include "controlwidget.h"
 #include "qtstr.h"
+
+#include <QAccessible>
 
 #include <QToolTip>
 #include <algorithm>
@@ -19,6 +22,8 @@ const TClassInfo& TControl::StaticClassInfo() {
 }
 
 TControl::TControl(TComponent* AOwner, QWidget* Widget) : TComponent(AOwner), FWidget(Widget) {
+  static const bool AccessibleFactory = (QAccessible::installFactory(ControlAccessible), true);
+  (void)AccessibleFactory;
   if (auto* Link = dynamic_cast<TWidgetLink*>(Widget))
     Link->Control = this;
   FWidget->setAutoFillBackground(false);
@@ -120,6 +125,23 @@ void TControl::SetText(const std::string& Value) {
     return;
   FText = Value;
   TextChanged();
+  AccessibleValueChanged();
+}
+
+std::string TControl::AccessibleName() const {
+  return FWidget ? FromQString(FWidget->accessibleName()) : std::string();
+}
+
+void TControl::SetAccessibleName(const std::string& Value) {
+  if (FWidget)
+    FWidget->setAccessibleName(ToQString(Value));
+}
+
+void TControl::AccessibleValueChanged() {
+  if (!FWidget || !QAccessible::isActive())
+    return;
+  QAccessibleValueChangeEvent E(FWidget, ToQString(AccessibleValue()));
+  QAccessible::updateAccessibility(&E);
 }
 
 void TControl::SetHint(const std::string& Value) {

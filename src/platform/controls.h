@@ -81,6 +81,12 @@ public:
   TCursor Cursor() const { return FCursor; }
   void SetCursor(TCursor Value);
 
+  // What assistive technology calls the control; empty for its caption.
+  std::string AccessibleName() const;
+  void SetAccessibleName(const std::string& Value);
+  // The text the control shows, as assistive technology reads it.
+  virtual std::string AccessibleValue() const { return Text(); }
+
   int TabOrder() const { return FTabOrder; }
   void SetTabOrder(int Value) { FTabOrder = Value; }
 
@@ -105,6 +111,9 @@ public:
 protected:
   // Pushes the text to the widget.
   virtual void TextChanged() {}
+  // Tells assistive technology, when any listens, that AccessibleValue changed; it reads the
+  // value afresh each time it asks anyway.
+  void AccessibleValueChanged();
   virtual void FontChanged() {}
   // Pushes the colour in effect to the widget; by default as its filled background.
   virtual void ApplyColor();
