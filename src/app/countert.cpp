@@ -281,12 +281,21 @@ void TFormCounterTest::CBSwapEncoderClick(TObject*) {
   ApplySwap();
 }
 
-// The driver gets the Multiplier after the keypad, whether the operator accepted or cancelled.
+// The driver gets the Multiplier after the keypad, whether the operator accepted or cancelled,
+// and also when the value could not be saved: the counter must count with the factor shown.
 void TFormCounterTest::kParamMultClick(TObject*) {
-  kParamMult->AskValue();
-  const double V = kParamMult->Value();
-  SetCounterMultiplier(1, V);
-  SetCntSpeedMultiplier(1, V);
+  auto Send = [this] {
+    const double V = kParamMult->Value();
+    SetCounterMultiplier(1, V);
+    SetCntSpeedMultiplier(1, V);
+  };
+  try {
+    kParamMult->AskValue();
+  } catch (...) {
+    Send();
+    throw;
+  }
+  Send();
 }
 
 bool TFormCounterTest::kParamMultAfterSet(TObject*, double&) {

@@ -47,8 +47,8 @@ double DropLastDecimal(double Mag, int K) {
   return WholePart + DropLastDigit(std::round((Mag - WholePart) * Scale)) / Unit;
 }
 
-// The value a FormatDesim text shows. TextToFloat passes over only some thousand separators
-// ("1.234,5" would read as 0), so the text is first put in the one form it always reads.
+// The value a FormatDesim text shows. TextToFloat reads such a text back only where the decimal
+// separator is '.' or ',', so the text is first put in the one form it always reads.
 double ReadBack(std::string Text) {
   const TFormatSettings& Settings = FormatSettings();
   if (Settings.ThousandSeparator != Settings.DecimalSeparator)

@@ -37,10 +37,12 @@ private:
 
 } // namespace
 
+// The keypad is a 420 x 457 window; the window system's frame takes 4 pixels on each side and 23
+// for the caption, and what is given here is the inside.
 TFormNumerot::TFormNumerot(TComponent* AOwner) : TForm(AOwner) {
   TFormLoader L(this, "FormNumerot");
   SetCaption("Input");
-  SetBounds(0, 0, 420, 457);
+  SetBounds(0, 0, 412, 426);
   SetPosition(poScreenCenter);
   SetKeyPreview(true);
   OnShow = [this](TObject* Sender) { FormShow(Sender); };
@@ -79,6 +81,7 @@ TFormNumerot::TFormNumerot(TComponent* AOwner) : TForm(AOwner) {
     auto* R = L.Add<TRadioButton>(Name, PanelSyotto);
     R->SetCaption(Caption);
     R->SetBounds(8, Top, 97, 17);
+    R->SetFlat(true);
     TFont Red = Font();
     Red.Color = clRed;
     R->SetFont(Red);
@@ -189,6 +192,9 @@ TFormNumerot::TFormNumerot(TComponent* AOwner) : TForm(AOwner) {
 
 bool TFormNumerot::Ask(const std::string& Prompt, double& Value, double MinValue, double MaxValue,
                        int Desim) {
+  // One question at a time: a second one would take the registers from under the first.
+  if (Asking() || Visible())
+    throw Exception("The keypad is already open");
   FOperator = ' ';
   const TRegisters Registers(FOperand, FEntry, FResult);
   FOperand = std::make_unique<cDesim>(0, 0, MinValue, MaxValue, 3);

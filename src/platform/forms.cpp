@@ -24,8 +24,7 @@ void TForm::SetVisible(bool Value) {
   if (Value == Visible())
     return;
   if (Value) {
-    if (OnShow)
-      SafeDispatch([this] { OnShow(this); });
+    RunEvent(OnShow);
     TControl::SetVisible(true);
     if (FPosition == poScreenCenter)
       Widget()->move((Screen->Width() - Width()) / 2, (Screen->Height() - Height()) / 2);
@@ -36,8 +35,7 @@ void TForm::SetVisible(bool Value) {
   } else {
     TControl::SetVisible(false);
     Widget()->hide();
-    if (OnHide)
-      SafeDispatch([this] { OnHide(this); });
+    RunEvent(OnHide);
   }
 }
 
@@ -106,8 +104,7 @@ void TForm::ControlDestroying(TControl* C) {
 }
 
 void TForm::AfterConstruction() {
-  if (OnCreate)
-    SafeDispatch([this] { OnCreate(this); });
+  RunEvent(OnCreate);
 }
 
 TButton* TForm::FindDialogButton(bool Cancel) const {
@@ -148,10 +145,28 @@ bool TForm::HandleKey(int QtKey, Qt::KeyboardModifiers Mods, char Key) {
   return false;
 }
 
+// A box opened while the form goes would let its timers tick on in the middle of the destruction;
+// its errors are shown once it has gone.
+void TForm::RunEvent(const TNotifyEvent& Event) {
+  if (!Event)
+    return;
+  if (!(ComponentState() & csDestroying)) {
+    SafeDispatch([&] { Event(this); });
+    return;
+  }
+  try {
+    Event(this);
+  } catch (const std::exception& E) {
+    ReportErrorLater(E.what());
+  } catch (...) {
+    ReportErrorLater("Unknown error");
+  }
+}
+
 void TForm::BeforeDestruction() {
+  SetComponentState(csDestroying);
   SetVisible(false);
-  if (OnDestroy)
-    SafeDispatch([this] { OnDestroy(this); });
+  RunEvent(OnDestroy);
   if (Application)
     Application->ForgetForm(this);
   TWinControl::BeforeDestruction();

@@ -8,6 +8,8 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QRadioButton>
 
@@ -202,11 +204,50 @@ void TCheckBox::TextChanged() {
   static_cast<QCheckBox*>(Widget())->setText(ToQString(Text()));
 }
 
-TRadioButton::TRadioButton(TComponent* AOwner)
-    : TWinControl(AOwner, new TControlWidget<QRadioButton>) {
+namespace {
+
+class TRadioButtonWidget : public TControlWidget<QRadioButton> {
+protected:
+  void nextCheckState() override { setChecked(true); }
+};
+
+// The flat look: a smaller circle and less room between it and the text.
+class TFlatStyle : public QProxyStyle {
+public:
+  int pixelMetric(PixelMetric Metric, const QStyleOption* Option,
+                  const QWidget* Widget) const override {
+    switch (Metric) {
+    case PM_ExclusiveIndicatorWidth:
+    case PM_ExclusiveIndicatorHeight:
+      return 11;
+    case PM_RadioButtonLabelSpacing:
+      return 3;
+    default:
+      return QProxyStyle::pixelMetric(Metric, Option, Widget);
+    }
+  }
+};
+
+QStyle* FlatStyle() {
+  static QPointer<QStyle> Style;
+  if (!Style) {
+    Style = new TFlatStyle;
+    Style->setParent(qApp);
+  }
+  return Style;
+}
+
+} // namespace
+
+TRadioButton::TRadioButton(TComponent* AOwner) : TWinControl(AOwner, new TRadioButtonWidget) {
   static_cast<QRadioButton*>(Widget())->setAutoExclusive(false);
   Widget()->resize(113, 17);
   SetParentColor(true);
+}
+
+void TRadioButton::SetFlat(bool Value) {
+  FFlat = Value;
+  Widget()->setStyle(Value ? FlatStyle() : nullptr);
 }
 
 bool TRadioButton::Checked() const {

@@ -81,14 +81,21 @@ private:
   TAlignment FAlignment = taRightJustify;
 };
 
+// A click checks it; it is unchecked only by code.
 class TRadioButton : public TWinControl {
 public:
   explicit TRadioButton(TComponent* AOwner);
   bool Checked() const;
   void SetChecked(bool Value);
+  // A flat button draws a smaller, flat circle closer to its text.
+  bool Flat() const { return FFlat; }
+  void SetFlat(bool Value);
 
 protected:
   void TextChanged() override;
+
+private:
+  bool FFlat = false;
 };
 
 // A single-line edit; the program uses it read-only, as a display with a selection.

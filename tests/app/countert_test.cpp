@@ -195,7 +195,7 @@ TEST_F(WindowTest, UpdateBoxIsUncheckedAfterEveryStartAndWhileNoDriverRuns) {
   }
 
   fakedrv::SetCardOK(false);
-  TFormCounterTest* F = Start("[FormCounterTest-Params]\r\nCBUpdate=0\r\n");
+  TFormCounterTest* F = Start();
   QTest::mouseClick(F->CBUpdate->Widget(), Qt::LeftButton);
   EXPECT_FALSE(F->CBUpdate->Checked());
   EXPECT_EQ(Get(Ini), "[FormCounterTest-Params]\r\nCBUpdate=0\r\n");
@@ -228,6 +228,12 @@ TEST_F(WindowTest, DisplayUpdateShowsReadingAndSpeedOnlyWithUpdateAndDriver) {
   EXPECT_EQ(Sequence(), (std::vector<Sent>{{"ReadCounter", {1}}, {"ReadCntSpeed", {1}}}));
   EXPECT_EQ(F->Counter1->ValuePanel()->Caption(), "1,234.57");
   EXPECT_EQ(F->Counter1Speed->ValuePanel()->Caption(), "-2.50");
+  // Without a started driver there is nothing to read, checked or not.
+  F->SetDriverCreated(false);
+  fakedrv::ClearCalls();
+  F->Timer1Timer(F->Timer1);
+  EXPECT_TRUE(fakedrv::Calls().empty());
+  F->SetDriverCreated(true);
   // The timer runs only while the window is shown.
   F->Hide();
   EXPECT_FALSE(F->Timer1->Enabled());
@@ -506,4 +512,35 @@ TEST_F(WindowTest, AltWithTheUnderlinedLetterPressesItsButton) {
   // The button shows itself pressed for a moment first.
   EXPECT_TRUE(QTest::qWaitFor([] { return fakedrv::Count("SetCounter") == 1; }));
   EXPECT_EQ(Sequence(), (std::vector<Sent>{{"SetCounter", {1, 0}}}));
+}
+
+TEST_F(WindowTest, MultiplierReachesTheDriverAlsoWhenItCannotBeSaved) {
+  Put("plain", "a file, not a folder");
+  TFormCounterTest* F = Start();
+  F->kParamMult->Ini()->SetIniName(Path("plain/x.ini"));
+  fakedrv::ClearCalls();
+  AnswerKeypad("0.5");
+  QTest::mouseClick(F->kParamMult->ValuePanel()->Widget(), Qt::LeftButton);
+  EXPECT_EQ(F->kParamMult->Value(), 0.5);
+  EXPECT_EQ(Errors, std::vector<std::string>{"Unable to write to " + Path("plain/x.ini")});
+  EXPECT_EQ(Sequence(), (std::vector<Sent>{{"SetCounterMultiplier", {1, 0.5}},
+                                           {"SetCntSpeedMultiplier", {1, 0.5}}}));
+}
+
+TEST_F(WindowTest, FailedSaveAtShutDownIsShownOnceTheWindowHasGone) {
+  Put("plain", "a file, not a folder");
+  TFormCounterTest* F = Start();
+  F->kParamMult->Ini()->SetIniName(Path("plain/x.ini"));
+  QPointer<QWidget> W = F->Widget();
+  bool GoneFirst = true;
+  App->ErrorBoxHook = [&](const std::string& M) {
+    Errors.push_back(M);
+    GoneFirst = GoneFirst && W.isNull();
+  };
+  fakedrv::ClearCalls();
+  App.reset();
+  // Saved by FormDestroy and once more by the panel itself.
+  EXPECT_EQ(Errors, std::vector<std::string>(2, "Unable to write to " + Path("plain/x.ini")));
+  EXPECT_TRUE(GoneFirst);
+  EXPECT_TRUE(fakedrv::Calls().empty());
 }

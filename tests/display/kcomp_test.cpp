@@ -170,6 +170,19 @@ TEST_F(CounterTest, AsStringReadsWhatItCanAndZeroOtherwise) {
   EXPECT_EQ(C->Value(), 1500.25);
 }
 
+TEST_F(CounterTest, AnErrorWhileWritingTheReadValueGivesZeroAndGoesNoFurther) {
+  TCounter* C = NewCounter();
+  C->AfterChange = [](TObject*, double& Val) {
+    if (Val != 0)
+      throw Exception("Unable to write to x.ini");
+  };
+  EXPECT_NO_THROW(C->SetAsString("12.5"));
+  EXPECT_EQ(C->Value(), 0);
+  // Only when writing 0 fails too does the error reach the caller.
+  C->AfterChange = [](TObject*, double&) { throw Exception("Unable to write to x.ini"); };
+  EXPECT_THROW(C->SetAsString("12.5"), Exception);
+}
+
 TEST_F(CounterTest, AsIntegerCutsTowardZeroAndHoldsAtTheEndsOfTheRange) {
   TCounter* C = NewCounter();
   struct Case {

@@ -325,8 +325,8 @@ TEST_F(KeypadTest, LaidOutAsTheKeypad) {
   Ask(Value);
   TFormNumerot* F = FormNumerot;
   EXPECT_EQ(F->Caption(), "Input");
-  EXPECT_EQ(F->Width(), 420);
-  EXPECT_EQ(F->Height(), 457);
+  EXPECT_EQ(F->Width(), 412); // inside a 420 x 457 window
+  EXPECT_EQ(F->Height(), 426);
   EXPECT_EQ(F->Position(), poScreenCenter);
   EXPECT_TRUE(F->KeyPreview());
   EXPECT_EQ(F->ActiveControl(), F->ButtonOK);
@@ -415,4 +415,17 @@ TEST_F(KeypadTest, OpensInTheMiddleOfTheScreen) {
   });
   Ask(Value);
   Screen->ResetSize();
+}
+
+TEST_F(KeypadTest, ASecondQuestionWhileOneIsOpenIsRefused) {
+  double Value = 1, Inner = 2;
+  WhenKeypadShows([&Inner](TFormNumerot* F) {
+    EXPECT_THROW(F->Ask("Inner", Inner, 0, 10, 0), Exception);
+    EXPECT_NE(F->Result(), nullptr); // the open question keeps its registers
+    TypeChars(F, "7");
+    PressKey(F, Qt::Key_Return);
+  });
+  EXPECT_TRUE(Ask(Value));
+  EXPECT_EQ(Value, 7);
+  EXPECT_EQ(Inner, 2);
 }

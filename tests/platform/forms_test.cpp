@@ -234,3 +234,24 @@ TEST_F(FormsTest, HidingTheFocusedButtonLeavesTheFocusWithItsForm) {
   });
   EXPECT_EQ(F->ShowModal(), 99);
 }
+
+// A box opened in the middle of the destruction would let the form's timers tick on.
+TEST_F(FormsTest, ErrorsOfHideAndDestroyHandlersAreShownOnceTheFormHasGone) {
+  auto* F = new TForm(&App);
+  auto* T = new TTimer(F);
+  T->SetInterval(1);
+  F->OnHide = [](TObject*) { throw Exception("hide failed"); };
+  F->OnDestroy = [](TObject*) { throw Exception("Unable to write to a.ini"); };
+  F->Show();
+  QPointer<QWidget> W = F->Widget();
+  TComponent::Free(F);
+  EXPECT_TRUE(W.isNull());
+  EXPECT_TRUE(Errors.empty());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return Errors.size() == 2; }));
+  EXPECT_EQ(Errors, (std::vector<std::string>{"hide failed", "Unable to write to a.ini"}));
+  // Outside the destruction an error is shown at once.
+  auto* G = new TForm(&App);
+  G->OnShow = [](TObject*) { throw Exception("show failed"); };
+  G->Show();
+  EXPECT_EQ(Errors.back(), "show failed");
+}

@@ -330,3 +330,25 @@ TEST_F(StdCtrlsTest, CheckBoxTakesAClickAnywhereInItsBounds) {
   EXPECT_FALSE(B->Checked());
   EXPECT_EQ(B->Clicks, 2);
 }
+
+TEST_F(StdCtrlsTest, RadioButtonClickChecksItAndAFlatOneDrawsSmaller) {
+  auto* Plain = new TRadioButton(Form);
+  Plain->SetParent(Form);
+  Plain->SetBounds(0, 0, 120, 17);
+  Plain->SetCaption("100,000.000000");
+  auto* Flat = new TRadioButton(Form);
+  Flat->SetParent(Form);
+  Flat->SetBounds(0, 20, 120, 17);
+  Flat->SetCaption("100,000.000000");
+  Flat->SetFlat(true);
+  EXPECT_TRUE(Flat->Flat());
+  // The flat circle leaves the text more room.
+  EXPECT_LT(Flat->Widget()->sizeHint().width(), Plain->Widget()->sizeHint().width());
+  Form->Show();
+  QTest::mouseClick(Flat->Widget(), Qt::LeftButton);
+  EXPECT_TRUE(Flat->Checked());
+  QTest::mouseClick(Flat->Widget(), Qt::LeftButton); // a second click leaves it checked
+  EXPECT_TRUE(Flat->Checked());
+  Flat->SetChecked(false);
+  EXPECT_FALSE(Flat->Checked());
+}
