@@ -7,7 +7,9 @@ cd "$(dirname "$0")"
 tools/install-deps.sh
 tools/check-format.sh
 
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCOUNTERTEST_WERROR=ON
+# The benchmarks are built once, in Release, below.
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCOUNTERTEST_WERROR=ON \
+  -DCOUNTERTEST_BENCH=OFF
 cmake --build build
 ctest --test-dir build --output-on-failure -j "$(nproc)"
 

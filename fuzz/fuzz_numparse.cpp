@@ -126,7 +126,7 @@ void CheckGrouping(const std::string& Text, const std::regex& Grouped) {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   Pairs = RegionalSeparatorPairs();
   for (const TFormatSettings& P : Pairs)
-    Grouped.emplace_back("^[+-]?[0-9]{1,3}(" + Escaped(P.ThousandSeparator) + "[0-9]{3})+(" +
+    Grouped.emplace_back("^-?[1-9][0-9]{0,2}(" + Escaped(P.ThousandSeparator) + "[0-9]{3})+(" +
                          Escaped(P.DecimalSeparator) + "[0-9]+)?$");
   return 0;
 }

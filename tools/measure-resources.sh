@@ -6,6 +6,8 @@
 # simulated card). Prints each figure and the ratio to the bare window.
 # Usage: tools/measure-resources.sh [BUILD_DIR] (default build-rel, built when missing)
 set -euo pipefail
+# The expectations are written with the C locale's number texts.
+export LC_ALL=C.UTF-8
 cd "$(dirname "$0")/.."
 build=${1:-build-rel}
 runs=${RUNS:-7}

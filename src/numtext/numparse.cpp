@@ -193,16 +193,18 @@ std::size_t DigitsFrom(std::string_view T, std::size_t I) {
 
 // FormatDesim groups the whole part in threes. A thousand separator that CleanNumberText keeps
 // ('.' beside a ',' point, say) would make such a text unreadable, so a text grouped exactly
-// as the format groups it, and only such a text, loses its separators: a sign, one to three
-// digits, one or more groups of the separator and three digits, then optionally the decimal
-// separator and digits. A separator that could be part of a number is never taken as one.
+// as the format groups it, and only such a text, loses its separators: an optional minus, one to
+// three digits not beginning with 0, one or more groups of the separator and three digits, then
+// optionally the decimal separator and digits. "0.500" with '.' as the separator is one half
+// typed the other way, not five hundred. A separator that could be part of a number is never
+// taken as one.
 void RemoveExactGrouping(std::string& T, char Group, char Point) {
   if (Group == Point || Group == '\0' || IsDigit(Group) || Group == '+' || Group == '-' ||
       Group == 'E' || Group == 'e')
     return;
-  std::size_t I = (!T.empty() && (T[0] == '+' || T[0] == '-')) ? 1 : 0;
+  std::size_t I = (!T.empty() && T[0] == '-') ? 1 : 0;
   const std::size_t Lead = DigitsFrom(T, I);
-  if (Lead < 1 || Lead > 3)
+  if (Lead < 1 || Lead > 3 || T[I] == '0')
     return;
   I += Lead;
   std::size_t Groups = 0;

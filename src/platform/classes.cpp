@@ -22,8 +22,8 @@ std::string TPersistent::ClassName() const {
   std::unique_ptr<char, decltype(&std::free)> Demangled(
       abi::__cxa_demangle(Mangled, nullptr, nullptr, &Status), &std::free);
   std::string Name = Status == 0 && Demangled ? Demangled.get() : Mangled;
-  // A class declared in a namespace goes by its own name.
-  const size_t Colons = Name.rfind("::");
+  // A class declared in a namespace goes by its own name; a template keeps its arguments whole.
+  const size_t Colons = Name.rfind("::", Name.find('<'));
   if (Colons != std::string::npos)
     Name.erase(0, Colons + 2);
   return Name;

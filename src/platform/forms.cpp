@@ -107,21 +107,24 @@ void TForm::AfterConstruction() {
   RunEvent(OnCreate);
 }
 
+// The first default (or cancel) button that could take the focus: visible and enabled up to the
+// form. A hidden one leaves the key to the next.
 TButton* TForm::FindDialogButton(bool Cancel) const {
   for (int I = 0; I < ComponentCount(); ++I)
     if (auto* B = dynamic_cast<TButton*>(Components(I)))
-      if (Cancel ? B->Cancel() : B->Default())
+      if ((Cancel ? B->Cancel() : B->Default()) && CanTakeKey(B))
         return B;
   return nullptr;
+}
+
+bool TForm::CanTakeKey(TButton* B) const {
+  return B && B->Widget() && B->Widget()->isVisibleTo(Widget()) && B->Widget()->isEnabled();
 }
 
 // Enter reaches the focused button, else the default one, and Escape the cancel button, only
 // while that button could take the focus: visible and enabled up to the form.
 bool TForm::HandleKey(int QtKey, Qt::KeyboardModifiers Mods, char Key) {
   const bool Plain = (Mods & ~Qt::KeypadModifier) == Qt::NoModifier;
-  auto Usable = [this](TButton* B) {
-    return B && B->Widget() && B->Widget()->isVisibleTo(Widget()) && B->Widget()->isEnabled();
-  };
   if (Plain && (QtKey == Qt::Key_Return || QtKey == Qt::Key_Enter || QtKey == Qt::Key_Escape)) {
     TButton* B = nullptr;
     if (QtKey == Qt::Key_Escape) {
@@ -129,10 +132,10 @@ bool TForm::HandleKey(int QtKey, Qt::KeyboardModifiers Mods, char Key) {
     } else {
       auto* Link = dynamic_cast<TWidgetLink*>(Widget()->focusWidget());
       B = Link ? dynamic_cast<TButton*>(Link->Control) : nullptr;
-      if (!B || GetParentForm(B) != this)
+      if (!B || GetParentForm(B) != this || !CanTakeKey(B))
         B = FindDialogButton(false);
     }
-    if (Usable(B)) {
+    if (B) {
       B->Click();
       return true;
     }

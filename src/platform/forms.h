@@ -63,6 +63,7 @@ protected:
 
 private:
   TButton* FindDialogButton(bool Cancel) const;
+  bool CanTakeKey(TButton* B) const;
   // Runs an event handler: its error is shown at once, or after the fact while the form goes.
   void RunEvent(const TNotifyEvent& Event);
   int FModalResult = mrNone;

@@ -50,7 +50,8 @@ bool TFormWidget::eventFilter(QObject* Receiver, QEvent* E) {
   if (E->type() == QEvent::KeyPress && windowHandle() &&
       Receiver == static_cast<QObject*>(windowHandle())) {
     const auto* K = static_cast<QKeyEvent*>(E);
-    bool Consumed = false;
+    // A key whose handling failed goes no further: a widget must not act on it a second time.
+    bool Consumed = true;
     SafeDispatch([&] { Consumed = F->HandleKey(K->key(), K->modifiers(), CharOf(*K)); });
     return Consumed;
   }

@@ -129,14 +129,13 @@ void TButton::TextChanged() {
   static_cast<QPushButton*>(Widget())->setText(ToQString(Text()));
 }
 
+// The form takes the button's modal result, none included, as the framework's buttons do.
 void TButton::Click() {
-  if (FModalResult != mrNone) {
-    const TControl* Top = this;
-    while (Top->Parent())
-      Top = Top->Parent();
-    if (auto* Host = dynamic_cast<TModalHost*>(const_cast<TControl*>(Top)))
-      Host->SetModalResult(FModalResult);
-  }
+  const TControl* Top = this;
+  while (Top->Parent())
+    Top = Top->Parent();
+  if (auto* Host = dynamic_cast<TModalHost*>(const_cast<TControl*>(Top)))
+    Host->SetModalResult(FModalResult);
   TWinControl::Click();
 }
 

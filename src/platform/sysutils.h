@@ -54,7 +54,7 @@ struct TFormatArg {
   TFormatArg(int V) : Kind(fkInt32), Int(V) {}
   TFormatArg(long V) : Kind(sizeof(long) == 4 ? fkInt32 : fkInt64), Int(V) {}
   TFormatArg(long long V) : Kind(fkInt64), Int(V) {}
-  TFormatArg(const char* V) : Kind(fkText), Text(V) {}
+  TFormatArg(const char* V) : Kind(fkText), Text(V ? V : "") {}
   TFormatArg(const std::string& V) : Kind(fkText), Text(V) {}
 };
 

@@ -183,7 +183,9 @@ std::string TIniSave::DefaultGenName() const {
 }
 
 std::string TIniSave::GenName() const {
-  return FGenName ? *FGenName : DefaultGenName();
+  if (!FGenName)
+    FGenName = DefaultGenName();
+  return *FGenName;
 }
 
 std::unique_ptr<TIniFile> TIniSave::OpenIniFile() {

@@ -54,7 +54,7 @@ public:
   const std::string& PropName() const { return FPropName; }
   void SetPropName(const std::string& Value) { FPropName = Value; }
   // Until set, the bound component's class name without its first character, at most 20
-  // characters: taken when asked for, so that it is the final class's name.
+  // characters: taken when first asked for, so that it is the final class's name.
   std::string GenName() const;
   void SetGenName(const std::string& Value) { FGenName = Value; }
 
@@ -78,7 +78,8 @@ private:
   std::string FIniName;
   std::string FIniSection;
   std::string FPropName = "AsString";
-  std::optional<std::string> FGenName;
+  // Fixed when first read, so that a base class's destructor still sees the final class's name.
+  mutable std::optional<std::string> FGenName;
   TComponent* FComponent;
 };
 

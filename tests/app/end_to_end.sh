@@ -4,6 +4,8 @@
 # second start that must open the window where the first one closed.
 # Usage: end_to_end.sh PROGRAM DRIVER_LIBRARY
 set -euo pipefail
+# The expectations are written with the C locale's number texts.
+export LC_ALL=C.UTF-8
 program=$1 library=$2
 
 for tool in Xvfb openbox xdotool xprop; do

@@ -180,7 +180,6 @@ INSTANTIATE_TEST_SUITE_P(AsFormatted, NumtextGroupedRead,
                          ::testing::Values(GroupedCase{',', '.', "1.500,000000", 1500.0},
                                            GroupedCase{',', '.', "1.234,5", 1234.5},
                                            GroupedCase{',', '.', "-12.345.678,25", -12345678.25},
-                                           GroupedCase{',', '.', "+999.999", 999999.0},
                                            GroupedCase{',', '.', "100.000", 100000.0},
                                            GroupedCase{',', '.', " 1.234,5 ", 1234.5},
                                            GroupedCase{'.', '\'', "1'234.5", 1234.5},
@@ -198,6 +197,11 @@ INSTANTIATE_TEST_SUITE_P(
         GroupedCase{',', '.', "1.234,5.6", Default}, GroupedCase{',', '.', "1.234,5e3", Default},
         GroupedCase{',', '.', "1.234x", Default}, GroupedCase{',', '.', "-.234", Default},
         GroupedCase{',', '.', "1.234,,5", Default},
+        // The format writes neither a plus nor a first group beginning with 0: "0.500" is one
+        // half typed with the other point.
+        GroupedCase{',', '.', "+999.999", Default}, GroupedCase{',', '.', "0.500", Default},
+        GroupedCase{',', '.', "00.500", Default}, GroupedCase{',', '.', "000.001", Default},
+        GroupedCase{'.', '\'', "0'500", 0.0},
         // The strict path keeps reading the digits before the fault.
         GroupedCase{'.', '\'', "1'23.5", 1.0}, GroupedCase{'.', '\'', "1234'567", 1234.0},
         GroupedCase{'.', '\'', "1'234'5", 1.0}, GroupedCase{'.', '\'', "1'234.5e2", 1.0},

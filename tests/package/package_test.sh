@@ -4,6 +4,8 @@
 # folder of a temporary XDG_CONFIG_HOME. A portable copy of the build must keep them beside it.
 # Usage: package_test.sh BUILD_DIR PROGRAM DRIVER_LIBRARY
 set -euo pipefail
+# The expectations are written with the C locale's number texts.
+export LC_ALL=C.UTF-8
 build=$1 program=$2 library=$3
 
 for tool in cpack dpkg-deb dpkg-shlibdeps file Xvfb xdotool; do

@@ -131,6 +131,18 @@ TEST(ClassName, IsTheObjectsOwnClass) {
   EXPECT_EQ(Plain.ClassName(), "TComponent");
 }
 
+namespace probes {
+template <class T> class TBox : public TComponent {
+public:
+  using TComponent::TComponent;
+};
+} // namespace probes
+
+TEST(ClassName, ATemplateKeepsItsArgumentsWhole) {
+  probes::TBox<probes::TBox<int>> B(nullptr);
+  EXPECT_EQ(B.ClassName(), "TBox<probes::TBox<int> >");
+}
+
 TEST(ComponentState, LoadingIsTheLoadingFlag) {
   TProbe P(nullptr);
   EXPECT_FALSE(P.Loading());

@@ -255,3 +255,40 @@ TEST_F(FormsTest, ErrorsOfHideAndDestroyHandlersAreShownOnceTheFormHasGone) {
   G->Show();
   EXPECT_EQ(Errors.back(), "show failed");
 }
+
+// Were a failed key passed on, the focused default button would act on Enter a second time.
+TEST_F(FormsTest, AKeyWhoseHandlingFailedGoesNoFurther) {
+  auto* F = CreateFormObject<TDialogForm>(&App);
+  int Clicks = 0;
+  F->Ok->SetOnClick([&](TObject*) {
+    ++Clicks;
+    throw Exception("Unable to write to a.ini");
+  });
+  F->Ok->SetModalResult(mrNone);
+  F->SetKeyPreview(true);
+  F->OnKeyPress = [](TObject*, char& Key) {
+    if (Key == 'a')
+      throw Exception("key failed");
+  };
+  F->Show();
+  F->Ok->Widget()->setFocus();
+  PressKey(F, Qt::Key_Return);
+  EXPECT_EQ(Clicks, 1);
+  F->Edit->Widget()->setFocus();
+  TypeChars(F, "ab");
+  EXPECT_EQ(F->Edit->Text(), "b");
+  EXPECT_EQ(Errors, (std::vector<std::string>{"Unable to write to a.ini", "key failed"}));
+}
+
+TEST_F(FormsTest, EnterReachesTheFirstDefaultButtonThatCanTakeIt) {
+  auto* F = CreateFormObject<TDialogForm>(&App);
+  F->Other->SetDefault(true); // a second default button, after OK
+  F->Ok->Hide();
+  QTimer::singleShot(0, [&] {
+    F->Edit->Widget()->setFocus();
+    PressKey(F, Qt::Key_Return);
+    F->SetModalResult(99);
+  });
+  EXPECT_EQ(F->ShowModal(), 99);
+  EXPECT_EQ(F->OtherClicks, 1);
+}

@@ -204,6 +204,7 @@ TEST(IniSaveNames, SectionFromOwnerUnlessGiven) {
 
 // The binding as each of the real components has it.
 TEST_F(SettingsTest, KeysAndSectionsOfTheRealComponents) {
+  Put("settings_test.ini", ""); // what the components save at the end goes here
   auto* Form = new TForm(App.get());
   Form->SetName("FormCounterTest");
   auto* Swap = new TkCheckBox(Form);
