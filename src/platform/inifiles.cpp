@@ -3,15 +3,18 @@
 #include "profile.h"
 #include "sysutils.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <optional>
 #include <random>
 #include <string_view>
+#include <thread>
+#include <utility>
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,6 +27,10 @@ public:
   Fd(Fd&& Other) noexcept : D_(Other.D_) { Other.D_ = -1; }
   Fd(const Fd&) = delete;
   Fd& operator=(const Fd&) = delete;
+  Fd& operator=(Fd&& Other) noexcept {
+    std::swap(D_, Other.D_);
+    return *this;
+  }
   ~Fd() {
     if (D_ >= 0)
       ::close(D_);
@@ -136,26 +143,98 @@ bool IsTempName(std::string_view Name, std::string_view Prefix) {
   return true;
 }
 
-// Serialises the writes of one folder across processes and threads: a flock lock belongs to an
-// open file description, and every write opens the folder anew. Locking the folder itself
-// leaves no lock file beside the INI file, and a folder the user may only read can still be
-// locked, so a refused write fails where it always did. Where the folder cannot be opened or
-// its file system refuses the lock (NFS without local locks takes an exclusive flock only on a
-// file open for writing), the write goes ahead unserialised, as it did before locking existed.
-class FolderLock {
+// How long a write waits for another one of the same file before it gives up and reports the
+// failure: a write takes milliseconds, so a lock held this long belongs to a stuck process.
+constexpr std::chrono::seconds LockTimeout(5);
+
+// The INI file opened for writing and, where its file system keeps locks, locked with an open
+// file description lock. Such a lock belongs to this open of the file, so two threads exclude
+// each other as two processes do; it leaves no lock file beside the INI file and needs only the
+// right to write the file, which a write needs anyway, so it also holds in a folder that cannot
+// be listed and on NFS. A write replaces the file, so a lock won on a file that was replaced
+// meanwhile is dropped and taken again on the new one. A missing file is created empty to be
+// locked, and removed again if the write fails.
+struct LockedFile {
+  Fd File;
+  struct stat St {};
+  bool Created = false;
+  // False where the file system refuses locks: the write then goes ahead unserialised.
+  bool Locked = false;
+};
+
+bool SameFile(const struct stat& A, const struct stat& B) {
+  return A.st_dev == B.st_dev && A.st_ino == B.st_ino;
+}
+
+// Gives nothing when the file cannot be opened for writing, is no regular file, or stays
+// locked by another write past the timeout.
+std::optional<LockedFile> LockFile(const std::string& Path) {
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point Deadline = Clock::now() + LockTimeout;
+  for (;;) {
+    LockedFile L;
+    // O_NONBLOCK keeps a FIFO standing where the file should be from blocking the program.
+    L.File = Fd(::open(Path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC));
+    if (!L.File.Valid() && errno == ENOENT) {
+      L.File =
+          Fd(::open(Path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NONBLOCK | O_CLOEXEC, 0666));
+      L.Created = L.File.Valid();
+      if (!L.File.Valid() && errno == EEXIST && Clock::now() < Deadline)
+        continue;
+    }
+    if (!L.File.Valid() || ::fstat(L.File.Get(), &L.St) != 0 || !S_ISREG(L.St.st_mode))
+      return std::nullopt;
+
+    struct flock Range {};
+    Range.l_type = F_WRLCK;
+    Range.l_whence = SEEK_SET;
+    std::chrono::milliseconds Pause(1);
+    while (::fcntl(L.File.Get(), F_OFD_SETLK, &Range) != 0) {
+      if (errno != EAGAIN && errno != EACCES && errno != EINTR)
+        return L;
+      if (Clock::now() >= Deadline)
+        return std::nullopt;
+      std::this_thread::sleep_for(Pause);
+      Pause = std::min(2 * Pause, std::chrono::milliseconds(20));
+    }
+    struct stat Now;
+    if (::stat(Path.c_str(), &Now) == 0 && SameFile(Now, L.St)) {
+      L.Locked = true;
+      return L;
+    }
+    if (Clock::now() >= Deadline)
+      return std::nullopt;
+  }
+}
+
+// The folder of a write, kept open to list it and to make the rename durable. A folder that
+// cannot be opened (one that may not be listed) only loses these two.
+class Folder {
 public:
-  explicit FolderLock(const std::string& Folder)
-      : Dir_(::open(Folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+  explicit Folder(const std::string& Path)
+      : Dir_(::open(Path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {}
+
+  // Only while the INI file is locked: no write of this file is then under way, so a
+  // temporary file of it can only be what a killed write left behind.
+  void RemoveStaleTemps(const std::string& Prefix) const {
     if (!Dir_.Valid())
       return;
-    int R;
-    do
-      R = ::flock(Dir_.Get(), LOCK_EX);
-    while (R != 0 && errno == EINTR);
-    Locked_ = R == 0;
+    const int D = ::fcntl(Dir_.Get(), F_DUPFD_CLOEXEC, 0);
+    if (D < 0)
+      return;
+    DIR* Dir = ::fdopendir(D);
+    if (!Dir) {
+      ::close(D);
+      return;
+    }
+    while (const dirent* E = ::readdir(Dir)) {
+      struct stat St;
+      if (IsTempName(E->d_name, Prefix) &&
+          ::fstatat(Dir_.Get(), E->d_name, &St, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(St.st_mode))
+        ::unlinkat(Dir_.Get(), E->d_name, 0);
+    }
+    ::closedir(Dir);
   }
-  bool Locked() const { return Locked_; }
-  int Dir() const { return Dir_.Get(); }
 
   // Makes the rename survive a crash. The new file is already in place by then, so a failure
   // here is not reported as a failed write.
@@ -166,27 +245,18 @@ public:
 
 private:
   Fd Dir_;
-  bool Locked_ = false;
 };
 
-// Only while the folder is locked: no write of ours is then under way in it, so a temporary
-// file of this INI file can only be what a killed write left behind.
-void RemoveStaleTemps(const FolderLock& Lock, const std::string& Prefix) {
-  int D = ::fcntl(Lock.Dir(), F_DUPFD_CLOEXEC, 0);
-  if (D < 0)
+// Keeps the replaced file's owner where allowed (root replacing another user's file), else at
+// least its group where the writer belongs to it; otherwise the file belongs to the writer, as
+// any new one.
+void KeepOwner(int D, const struct stat& St) {
+  if (St.st_uid == ::geteuid() && St.st_gid == ::getegid())
     return;
-  DIR* Dir = ::fdopendir(D);
-  if (!Dir) {
-    ::close(D);
-    return;
+  if (::fchown(D, St.st_uid, St.st_gid) != 0 && St.st_gid != ::getegid() &&
+      ::fchown(D, static_cast<uid_t>(-1), St.st_gid) != 0) {
+    // Not a group of the writer's.
   }
-  while (const dirent* E = ::readdir(Dir)) {
-    struct stat St;
-    if (IsTempName(E->d_name, Prefix) &&
-        ::fstatat(Lock.Dir(), E->d_name, &St, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(St.st_mode))
-      ::unlinkat(Lock.Dir(), E->d_name, 0);
-  }
-  ::closedir(Dir);
 }
 
 // Creates a new temporary file beside Path. Mode 0666 lets the umask decide, as for any new
@@ -215,43 +285,39 @@ bool ReplaceEntry(const std::string& FileName, const std::string& Section, const
   if (!Target)
     return false;
 
-  const FolderLock Lock(FolderOf(*Target));
-  if (Lock.Locked())
-    RemoveStaleTemps(Lock, TempPrefix(BaseOf(*Target)));
+  std::optional<LockedFile> L = LockFile(*Target);
+  if (!L)
+    return false;
+  // A file with no write bit at all is read-only even for root, whom open() never refuses.
+  if ((L->St.st_mode & 0222) == 0)
+    return false;
+  const Folder Dir(FolderOf(*Target));
+  if (L->Locked)
+    Dir.RemoveStaleTemps(TempPrefix(BaseOf(*Target)));
+
+  // Removes the file this write created only to lock it, unless another write replaced it.
+  auto Fail = [&] {
+    struct stat Now;
+    if (L->Created && ::stat(Target->c_str(), &Now) == 0 && SameFile(Now, L->St))
+      ::unlink(Target->c_str());
+    return false;
+  };
 
   std::string Old;
-  struct stat St {};
-  bool Exists = false;
-  {
-    Fd In = OpenRegular(*Target, St);
-    if (In.Valid()) {
-      Exists = true;
-      // A file with no write bit at all is read-only even for root, whom access() never refuses.
-      if ((St.st_mode & 0222) == 0 || ::access(Target->c_str(), W_OK) != 0)
-        return false;
-      if (!ReadAll(In.Get(), St, Old))
-        return false;
-    } else if (errno != ENOENT) {
-      return false;
-    }
-  }
-
+  if (!ReadAll(L->File.Get(), L->St, Old))
+    return Fail();
   std::optional<std::string> New = ProfileWrite(Old, Section, Ident, Value);
   if (!New)
-    return false;
+    return Fail();
 
   std::string TempName;
   Fd Out = CreateTempBeside(*Target, TempName);
   if (!Out.Valid())
-    return false;
+    return Fail();
   bool Ok = true;
-  if (Exists) {
-    // Keep the owner where allowed (root replacing another user's file); the mode always.
-    if ((St.st_uid != ::geteuid() || St.st_gid != ::getegid()) &&
-        ::fchown(Out.Get(), St.st_uid, St.st_gid) != 0) {
-      // Not allowed for an ordinary user; the file then belongs to the writer, as any new one.
-    }
-    Ok = ::fchmod(Out.Get(), St.st_mode & 07777) == 0;
+  if (!L->Created) {
+    KeepOwner(Out.Get(), L->St);
+    Ok = ::fchmod(Out.Get(), L->St.st_mode & 07777) == 0;
   }
   Ok = Ok && WriteAll(Out.Get(), *New);
   Ok = Ok && ::fsync(Out.Get()) == 0;
@@ -259,9 +325,9 @@ bool ReplaceEntry(const std::string& FileName, const std::string& Section, const
   Ok = Ok && ::rename(TempName.c_str(), Target->c_str()) == 0;
   if (!Ok) {
     ::unlink(TempName.c_str());
-    return false;
+    return Fail();
   }
-  Lock.Sync();
+  Dir.Sync();
   return true;
 }
 

@@ -1,16 +1,20 @@
+#include "child_process.h"
 #include "inifiles.h"
 #include "sysutils.h"
 #include "temp_folder.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <functional>
 #include <iostream>
 #include <latch>
 #include <random>
 #include <thread>
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -154,7 +158,107 @@ TEST_F(IniConcurrencyTest, TwoThreadsWritingAtOnceLoseNoKey) {
   EXPECT_EQ(Entries(), std::vector<std::string>{"s.ini"});
 }
 
+TEST_F(IniConcurrencyTest, TwoProcessesInAFolderThatCannotBeListedLoseNoKey) {
+  if (::geteuid() != 0)
+    GTEST_SKIP() << "needs root to write as another user";
+  // Permissions bind "nobody" only: the folder may be entered and written, not listed.
+  ASSERT_EQ(::chmod(Dir.c_str(), 0755), 0);
+  std::filesystem::create_directory(Path("f"));
+  const std::string File = Path("f/s.ini");
+  Put("f/s.ini", "[S]\r\n");
+  ASSERT_EQ(::chmod(File.c_str(), 0666), 0);
+  ASSERT_EQ(::chmod(Path("f").c_str(), 0333), 0);
+  const std::string Report = InChild(AsOrdinaryUser, [&] {
+    Pipe Go;
+    ChildProcess A([&] {
+      Go.Receive();
+      return WriteKeys(File, 'a');
+    });
+    ChildProcess B([&] {
+      Go.Receive();
+      return WriteKeys(File, 'b');
+    });
+    Go.Send();
+    Go.Send();
+    const int StatusA = A.Wait();
+    const int StatusB = B.Wait();
+    return std::to_string(StatusA) + " " + std::to_string(StatusB) + " " +
+           std::to_string(LostKeys(File, "ab"));
+  });
+  ASSERT_EQ(::chmod(Path("f").c_str(), 0755), 0);
+  if (Report.starts_with("skip: "))
+    GTEST_SKIP() << Report.substr(6);
+  EXPECT_EQ(Report, "0 0 0") << "wait statuses and keys lost of " << 2 * KeysEach;
+  EXPECT_EQ(Entries("f"), std::vector<std::string>{"s.ini"});
+}
+
+// Holds the lock that every write of File takes, as a write of another process does while it
+// replaces the file.
+class HeldLock {
+public:
+  explicit HeldLock(const std::string& File) : Fd_(::open(File.c_str(), O_RDWR | O_CLOEXEC)) {
+    struct flock Range {};
+    Range.l_type = F_WRLCK;
+    Range.l_whence = SEEK_SET;
+    EXPECT_EQ(::fcntl(Fd_, F_OFD_SETLK, &Range), 0) << std::strerror(errno);
+  }
+  HeldLock(const HeldLock&) = delete;
+  HeldLock& operator=(const HeldLock&) = delete;
+  ~HeldLock() { Release(); }
+  void Release() {
+    if (Fd_ >= 0)
+      ::close(Fd_);
+    Fd_ = -1;
+  }
+
+private:
+  int Fd_;
+};
+
 const std::string Original = "; keep me\r\n[A]\r\nk=1\r\n";
+
+TEST_F(IniConcurrencyTest, AWriteWaitsForTheOneBeforeIt) {
+  Put("s.ini", Original);
+  HeldLock Held(Path("s.ini"));
+  std::atomic<bool> Released = false;
+  std::jthread Other([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    Released = true;
+    Held.Release();
+  });
+  TIniFile(Path("s.ini")).WriteString("A", "k", "2");
+  EXPECT_TRUE(Released) << "the write went ahead while the file was locked";
+  EXPECT_EQ(Get("s.ini"), "; keep me\r\n[A]\r\nk=2\r\n");
+}
+
+// A waiting write whose file is replaced meanwhile must change the new file, not the old text.
+TEST_F(IniConcurrencyTest, AWriteThatWaitedOnAReplacedFileChangesTheNewOne) {
+  Put("s.ini", Original);
+  Put("next.ini", "[A]\r\nk=1\r\nother=3\r\n");
+  HeldLock Held(Path("s.ini"));
+  std::jthread Other([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(::rename(Path("next.ini").c_str(), Path("s.ini").c_str()), 0);
+    Held.Release();
+  });
+  TIniFile(Path("s.ini")).WriteString("A", "k", "2");
+  EXPECT_EQ(Get("s.ini"), "[A]\r\nk=2\r\nother=3\r\n");
+}
+
+TEST_F(IniConcurrencyTest, AWriteGivesUpOnAFileThatStaysLocked) {
+  Put("s.ini", Original);
+  HeldLock Held(Path("s.ini"));
+  std::string Message;
+  try {
+    TIniFile(Path("s.ini")).WriteString("A", "k", "2");
+  } catch (const Exception& E) {
+    Message = E.Message;
+  }
+  EXPECT_EQ(Message, "Unable to write to " + Path("s.ini"));
+  EXPECT_EQ(Get("s.ini"), Original);
+  EXPECT_EQ(Entries(), std::vector<std::string>{"s.ini"});
+}
+
 constexpr int KilledWhileWriting = 42;
 
 // Stops a write after it has made its temporary file and before the rename, as a kill at that

@@ -72,15 +72,19 @@ TEST_F(IniSafetyTest, AFullDiskLeavesTheOldFileIntact) {
   Small.rlim_cur = Original.size();
   auto OldHandler = std::signal(SIGXFSZ, SIG_IGN);
   ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &Small), 0);
-  std::string Message;
-  try {
-    TIniFile(Path("full.ini")).WriteString("A", "k", std::string(100, 'x'));
-  } catch (const Exception& E) {
-    Message = E.Message;
-  }
+  std::string Message[2];
+  const char* Files[] = {"full.ini", "new.ini"};
+  for (int I = 0; I < 2; ++I)
+    try {
+      TIniFile(Path(Files[I])).WriteString("A", "k", std::string(100, 'x'));
+    } catch (const Exception& E) {
+      Message[I] = E.Message;
+    }
   ::setrlimit(RLIMIT_FSIZE, &Saved);
   std::signal(SIGXFSZ, OldHandler);
-  EXPECT_EQ(Message, "Unable to write to " + Path("full.ini"));
+  EXPECT_EQ(Message[0], "Unable to write to " + Path("full.ini"));
+  // A file that did not exist is not left behind empty.
+  EXPECT_EQ(Message[1], "Unable to write to " + Path("new.ini"));
   EXPECT_EQ(Get("full.ini"), Original);
   EXPECT_EQ(Entries(), std::vector<std::string>{"full.ini"});
 }
@@ -170,7 +174,6 @@ TEST_F(IniSafetyTest, AFolderWithoutWritePermissionGivesTheErrorAndReadsStillWor
     bool Writable;
   } Cases[] = {
       {"read-only folder", 0555, false},
-      // Such a folder cannot be opened to lock it, so the write goes ahead unserialised.
       {"folder that cannot be listed", 0333, true},
   };
   for (const Case& C : Cases) {
@@ -209,6 +212,36 @@ TEST_F(IniSafetyTest, TheReplacedFileKeepsItsPermissions) {
     EXPECT_EQ(ModeOf(Path("p.ini")), Mode);
     EXPECT_EQ(Get("p.ini"), "; keep me\r\n[A]\r\nk=2\r\n");
   }
+}
+
+TEST_F(IniSafetyTest, TheReplacedFileKeepsItsGroupWhereTheWriterBelongsToIt) {
+  if (::geteuid() != 0)
+    GTEST_SKIP() << "needs root to give the file another owner";
+  // The writer is "nobody", also in group 100; the file belongs to root and group 100.
+  static constexpr gid_t Shared = 100;
+  std::filesystem::create_directory(Path("f"));
+  ASSERT_EQ(::chmod(Dir.c_str(), 0755), 0);
+  ASSERT_EQ(::chmod(Path("f").c_str(), 0777), 0);
+  const std::string File = Path("f/s.ini");
+  Put("f/s.ini", Original);
+  ASSERT_EQ(::chown(File.c_str(), 0, Shared), 0);
+  ASSERT_EQ(::chmod(File.c_str(), 0664), 0);
+  const std::string Report = InChild(
+      [] {
+        if (::setgroups(1, &Shared) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)
+          return Why("drop privileges");
+        return std::string();
+      },
+      [&] { return WriteError(File, "2"); });
+  if (Report.starts_with("skip: "))
+    GTEST_SKIP() << Report.substr(6);
+  EXPECT_EQ(Report, "no error");
+  struct stat St {};
+  ASSERT_EQ(::stat(File.c_str(), &St), 0);
+  EXPECT_EQ(St.st_uid, 65534u);
+  EXPECT_EQ(St.st_gid, Shared);
+  EXPECT_EQ(St.st_mode & 07777, 0664u);
+  EXPECT_EQ(Get("f/s.ini"), "; keep me\r\n[A]\r\nk=2\r\n");
 }
 
 TEST_F(IniSafetyTest, AWriteThroughASymbolicLinkReplacesItsTarget) {
