@@ -176,8 +176,7 @@ std::optional<LockedFile> LockFile(const std::string& Path) {
     // O_NONBLOCK keeps a FIFO standing where the file should be from blocking the program.
     L.File = Fd(::open(Path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC));
     if (!L.File.Valid() && errno == ENOENT) {
-      L.File =
-          Fd(::open(Path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NONBLOCK | O_CLOEXEC, 0666));
+      L.File = Fd(::open(Path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NONBLOCK | O_CLOEXEC, 0666));
       L.Created = L.File.Valid();
       if (!L.File.Valid() && errno == EEXIST && Clock::now() < Deadline)
         continue;
