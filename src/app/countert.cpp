@@ -74,11 +74,13 @@ TFormCounterTest::TFormCounterTest(TComponent* AOwner) : TForm(AOwner) {
   Counter1->SetCaption("Counter1");
   Counter1->SetLabelWidth(50);
   Counter1->SetTabOrder(1);
+  Counter1->SetAccessibleName("Counter 1 reading");
 
   Counter1Speed = Panel("Counter1Speed", ToolBar1, 185, 2, 77, 20, 2);
   Counter1Speed->SetCaption("0.00");
   Counter1Speed->SetValue(5.0);
   Counter1Speed->SetTabOrder(2);
+  Counter1Speed->SetAccessibleName("Counter 1 speed");
 
   ToolButton2 = Separator("ToolButton2", 262);
 
@@ -140,24 +142,27 @@ TFormCounterTest::TFormCounterTest(TComponent* AOwner) : TForm(AOwner) {
   ButtonCreateDriver->SetTabOrder(3);
   ButtonCreateDriver->SetOnClick([this](TObject* Sender) { ButtonCreateDriverClick(Sender); });
 
+  // The raw count's labels show bare numbers, so their names say what each one is.
   auto Label = [&](const char* Name, const char* Caption, int Left, int Height,
-                   TAlignment Alignment) {
+                   TAlignment Alignment, const char* AccessibleName) {
     auto* Lb = L.Add<TLabel>(Name, this);
     Lb->SetCaption(Caption);
     Lb->SetAlignment(Alignment);
     Lb->SetAutoSize(false);
     Lb->SetBounds(Left, 136, 65, Height);
+    Lb->SetAccessibleName(AccessibleName);
     return Lb;
   };
-  CountPhys = Label("CountPhys", "CountPhys", 56, 25, taLeftJustify);
+  CountPhys = Label("CountPhys", "CountPhys", 56, 25, taLeftJustify, "Raw count, hexadecimal");
 
   CounterPhys = Panel("CounterPhys", this, 152, 128, 89, 25, 0);
   CounterPhys->SetCaption("Phys");
   CounterPhys->SetTabOrder(4);
+  CounterPhys->SetAccessibleName("Raw count");
 
-  L1 = Label("L1", "0", 280, 17, taRightJustify);
-  l2 = Label("l2", "0", 360, 17, taRightJustify);
-  l3 = Label("l3", "0", 440, 17, taRightJustify);
+  L1 = Label("L1", "0", 280, 17, taRightJustify, "Raw count before the last jump");
+  l2 = Label("l2", "0", 360, 17, taRightJustify, "Raw count after the last jump");
+  l3 = Label("l3", "0", 440, 17, taRightJustify, "Size of the last jump");
 
   Timer1 = L.Add<TTimer>("Timer1");
   Timer1->SetEnabled(false);

@@ -79,8 +79,9 @@ public:
 
   void Loaded() override;
   void SetName(const std::string& NewName) override;
-  // The value as shown.
+  // The value as shown, under the caption of the caption panel.
   std::string AccessibleValue() const override;
+  std::string AccessibleCaption() const override { return Caption(); }
 
 protected:
   // Saves the value while the inner panels and the binding are still there.

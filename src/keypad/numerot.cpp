@@ -68,6 +68,7 @@ TFormNumerot::TFormNumerot(TComponent* AOwner) : TForm(AOwner) {
   LabelPrompt->SetColor(16777088);
   LabelPrompt->SetFont(ArialBold(-21, clBlack));
   LabelPrompt->SetCaption("LabelPrompt");
+  LabelPrompt->SetAccessibleName("Question");
 
   PanelSyotto = L.Add<TPanel>("PanelSyotto", PanelKysymys);
   PanelSyotto->SetCaption("");
@@ -77,9 +78,12 @@ TFormNumerot::TFormNumerot(TComponent* AOwner) : TForm(AOwner) {
   PanelSyotto->SetColor(12615680);
 
   using TMouseHandler = void (TFormNumerot::*)(TObject*, TMouseButton, TShiftState, int, int);
-  auto Marker = [&](const char* Name, const char* Caption, int Top, TMouseHandler MouseDown) {
+  // A marker shows the limit passed; its name says which.
+  auto Marker = [&](const char* Name, const char* Caption, int Top, TMouseHandler MouseDown,
+                    const char* AccessibleName) {
     auto* R = L.Add<TRadioButton>(Name, PanelSyotto);
     R->SetCaption(Caption);
+    R->SetAccessibleName(AccessibleName);
     R->SetBounds(8, Top, 97, 17);
     R->SetFlat(true);
     TFont Red = Font();
@@ -90,7 +94,8 @@ TFormNumerot::TFormNumerot(TComponent* AOwner) : TForm(AOwner) {
     };
     return R;
   };
-  ErrorOver = Marker("ErrorOver", "Over", 0, &TFormNumerot::ErrorOverMouseDown);
+  ErrorOver =
+      Marker("ErrorOver", "Over", 0, &TFormNumerot::ErrorOverMouseDown, "Over the upper limit");
 
   CounterOrig = L.Add<TCounter>("CounterOrig", PanelSyotto);
   CounterOrig->SetBounds(8, 16, 97, 33);
@@ -99,14 +104,17 @@ TFormNumerot::TFormNumerot(TComponent* AOwner) : TForm(AOwner) {
   CounterOrig->SetFont(ArialBold(-19));
   CounterOrig->SetCursor(crDefault);
   CounterOrig->SetOnClick([this](TObject* Sender) { LabelToClick(Sender); });
+  CounterOrig->SetAccessibleName("Starting value");
 
-  ErrorUnder = Marker("ErrorUnder", "Under", 48, &TFormNumerot::ErrorUnderMouseDown);
+  ErrorUnder = Marker("ErrorUnder", "Under", 48, &TFormNumerot::ErrorUnderMouseDown,
+                      "Under the lower limit");
 
   LabelTo = L.Add<TLabel>("LabelTo", PanelSyotto);
   LabelTo->SetBounds(112, 16, 39, 33);
   LabelTo->SetCaption("=>");
   LabelTo->SetFont(ArialBold(-27));
   LabelTo->SetOnClick([this](TObject* Sender) { LabelToClick(Sender); });
+  LabelTo->SetAccessibleName("Back to the starting value");
 
   EditLuku = L.Add<TEdit>("EditLuku", PanelSyotto);
   EditLuku->SetBounds(152, 11, 193, 42);
@@ -115,6 +123,7 @@ TFormNumerot::TFormNumerot(TComponent* AOwner) : TForm(AOwner) {
   EditLuku->SetColor(8454143);
   EditLuku->SetFont(ArialBold(-29));
   EditLuku->SetText("0");
+  EditLuku->SetAccessibleName("Keypad display");
 
   SpinButtonLuku = L.Add<TSpinButton>("SpinButtonLuku", PanelSyotto);
   SpinButtonLuku->SetWidth(57);

@@ -37,7 +37,7 @@ public:
     if (C && T == QAccessible::Value)
       return ToQString(C->AccessibleValue());
     if (C && T == QAccessible::Name)
-      return widget()->accessibleName().isEmpty() ? WithoutMnemonic(C->Caption())
+      return widget()->accessibleName().isEmpty() ? WithoutMnemonic(C->AccessibleCaption())
                                                   : widget()->accessibleName();
     return QAccessibleWidget::text(T);
   }

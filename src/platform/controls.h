@@ -86,6 +86,9 @@ public:
   void SetAccessibleName(const std::string& Value);
   // The text the control shows, as assistive technology reads it.
   virtual std::string AccessibleValue() const { return Text(); }
+  // The caption assistive technology names the control by when it has no AccessibleName; a
+  // control made of parts gives the one it shows.
+  virtual std::string AccessibleCaption() const { return Caption(); }
 
   int TabOrder() const { return FTabOrder; }
   void SetTabOrder(int Value) { FTabOrder = Value; }

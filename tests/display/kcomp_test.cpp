@@ -1,3 +1,4 @@
+#include "accessible_listener.h"
 #include "kcomp.h"
 #include "separators.h"
 #include "settings_fixture.h"
@@ -151,6 +152,22 @@ TEST_F(CounterTest, EveryValueWriteShowsItAndRaisesAfterChangeWithACopy) {
   // The general format for a negative count.
   C->SetDesim(-1);
   EXPECT_EQ(C->ValuePanel()->Caption(), "1234.75");
+}
+
+TEST_F(CounterTest, AssistiveTechnologyReadsTheShownValueUnderTheShownCaption) {
+  TCounter* C = NewCounter();
+  C->SetCaption("&Multiplier");
+  C->SetDesim(2);
+  Form->Show();
+  AccessibleListener Listener;
+  C->SetValue(1234.5);
+  C->SetDesim(0);
+  QWidget* W = C->Widget();
+  EXPECT_EQ(AccessibleListener::Read(W, QAccessible::Name), "Multiplier");
+  EXPECT_EQ(AccessibleListener::Read(W, QAccessible::Value), "1,235");
+  EXPECT_EQ(Listener.ValuesOf(W), (std::vector<QString>{"1,234.50", "1,235"}));
+  C->SetAccessibleName("Counter 1 reading");
+  EXPECT_EQ(AccessibleListener::Read(W, QAccessible::Name), "Counter 1 reading");
 }
 
 TEST_F(CounterTest, AsStringReadsWhatItCanAndZeroOtherwise) {

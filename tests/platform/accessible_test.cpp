@@ -1,5 +1,7 @@
+#include "accessible_listener.h"
 #include "extctrls.h"
 #include "platform_fixture.h"
+#include "qtstr.h"
 #include "stdctrls.h"
 
 #include <QAccessible>
@@ -21,8 +23,7 @@ struct AccessibleTest : PlatformTest {
 };
 
 QString Read(TControl* C, QAccessible::Text T) {
-  QAccessibleInterface* I = QAccessible::queryAccessibleInterface(C->Widget());
-  return I ? I->text(T) : QStringLiteral("<none>");
+  return AccessibleListener::Read(C->Widget(), T);
 }
 
 QAccessible::Role Role(TControl* C) {
@@ -72,13 +73,17 @@ TEST_F(AccessibleTest, ButtonsAndCheckBoxesAreNamedByTheirCaptionsWithoutTheAmpe
   EXPECT_EQ(Read(E, QAccessible::Value), "12+3");
 }
 
-// Assistive technology reads the value each time it asks; without a listener (no bridge runs
-// here) the change notices go nowhere, so what is checked is the value read after each change.
-TEST_F(AccessibleTest, ValueReadsWhatIsShownNow) {
+TEST_F(AccessibleTest, AChangeOfTheShownTextIsAnnouncedAndReadAfresh) {
   auto* L = Add<TLabel>("0");
+  auto* P = Add<TPanel>("0");
+  AccessibleListener Listener;
   QAccessibleInterface* I = QAccessible::queryAccessibleInterface(L->Widget());
-  for (const char* Text : {"FFFFFF38", "       0", ""}) {
-    L->SetCaption(Text);
+  const std::vector<QString> Texts = {"FFFFFF38", "       0", ""};
+  for (const QString& Text : Texts) {
+    L->SetCaption(FromQString(Text));
+    P->SetCaption(FromQString(Text));
     EXPECT_EQ(I->text(QAccessible::Value), Text);
   }
+  EXPECT_EQ(Listener.ValuesOf(L->Widget()), Texts);
+  EXPECT_EQ(Listener.ValuesOf(P->Widget()), Texts);
 }

@@ -1,0 +1,51 @@
+#include "accessible_listener.h"
+
+#include <QAccessibleInterface>
+#include <private/qguiapplication_p.h>
+#include <qpa/qplatformaccessibility.h>
+#include <qpa/qplatformintegration.h>
+
+namespace {
+
+// Accessibility is on when the platform says so; Qt's own tests switch it the same way.
+void SetActive(bool Active) {
+  if (QPlatformAccessibility* A = QGuiApplicationPrivate::platformIntegration()->accessibility())
+    A->setActive(Active);
+}
+
+} // namespace
+
+AccessibleListener::AccessibleListener() {
+  Announced().clear();
+  FPrevious = QAccessible::installUpdateHandler(&Record);
+  SetActive(true);
+}
+
+AccessibleListener::~AccessibleListener() {
+  SetActive(false);
+  QAccessible::installUpdateHandler(FPrevious);
+}
+
+std::vector<QString> AccessibleListener::ValuesOf(const QObject* Object) {
+  std::vector<QString> Values;
+  for (const auto& [O, V] : Announced())
+    if (O == Object)
+      Values.push_back(V);
+  return Values;
+}
+
+QString AccessibleListener::Read(QObject* Object, QAccessible::Text T) {
+  QAccessibleInterface* I = QAccessible::queryAccessibleInterface(Object);
+  return I ? I->text(T) : QStringLiteral("<none>");
+}
+
+void AccessibleListener::Record(QAccessibleEvent* E) {
+  if (E->type() == QAccessible::ValueChanged)
+    Announced().emplace_back(E->object(),
+                             static_cast<QAccessibleValueChangeEvent*>(E)->value().toString());
+}
+
+std::vector<std::pair<const QObject*, QString>>& AccessibleListener::Announced() {
+  static std::vector<std::pair<const QObject*, QString>> Values;
+  return Values;
+}
