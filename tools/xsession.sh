@@ -10,9 +10,10 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# Starts Xvfb on the display number it picks itself and makes it this script's DISPLAY.
+# Starts Xvfb on the display number it picks itself and makes it this script's DISPLAY; the
+# screen is 1024x768 unless given as WIDTHxHEIGHT.
 start_xvfb() {
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$dir/display" >"$dir/xvfb.log" 2>&1 &
+  Xvfb -displayfd 3 -screen 0 "${1:-1024x768}x24" -nolisten tcp 3>"$dir/display" >"$dir/xvfb.log" 2>&1 &
   pids+=($!)
   for _ in $(seq 100); do
     [ -s "$dir/display" ] && break

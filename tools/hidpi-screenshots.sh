@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Screenshots of the window and the keypad at a device pixel ratio of 2 (QT_SCALE_FACTOR=2)
+# under Xvfb with a window manager, on the simulated card: docs/hidpi-window.png and
+# docs/hidpi-keypad.png. Needs a build in build/ and ImageMagick's import.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+out=${1:-docs}
+# shellcheck source=xsession.sh
+. tools/xsession.sh
+start_xvfb 2048x1536
+openbox >/dev/null 2>&1 &
+pids+=($!)
+sleep 1
+# A copy of its own, so that its settings file is a fresh one.
+cp build/countertest build/libzelkdrv.so "$dir/"
+(cd "$dir" && ZELKDRV_JUMP_EVERY=1 QT_SCALE_FACTOR=2 exec ./countertest) &
+pids+=($!)
+win=""
+for _ in $(seq 50); do
+  win=$(xdotool search --name "^Input/Output$" 2>/dev/null | head -1) && [ -n "$win" ] && break
+  sleep 0.1
+done
+[ -n "$win" ] || { echo "the window did not appear"; exit 1; }
+xdotool windowactivate --sync "$win" || true
+xdotool key --window "$win" alt+u # Update on
+sleep 2.5
+import -frame -window "$win" "$out/hidpi-window.png"
+# The Multiplier's value panel, in the window's scaled pixels; then a calculation pending.
+xdotool mousemove --window "$win" 800 28 click 1
+sleep 1.5
+keypad=$(xdotool search --name "^Input$" | head -1)
+xdotool type --window "$keypad" --delay 100 "*300/7"
+sleep 0.5
+import -frame -window "$keypad" "$out/hidpi-keypad.png"
+xdotool key --window "$keypad" Escape
+echo "wrote $out/hidpi-window.png and $out/hidpi-keypad.png"
