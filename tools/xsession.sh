@@ -10,6 +10,16 @@ cleanup() {
 }
 trap cleanup EXIT
 
+# For tests: skips the test (exit status 77) when any of the tools named is not installed.
+skip_without() {
+  for tool in "$@"; do
+    if ! command -v "$tool" >/dev/null; then
+      echo "SKIP: $tool is not installed (tools/install-deps.sh installs it)"
+      exit 77
+    fi
+  done
+}
+
 # Starts Xvfb on the display number it picks itself and makes it this script's DISPLAY; the
 # screen is 1024x768 unless given as WIDTHxHEIGHT.
 start_xvfb() {

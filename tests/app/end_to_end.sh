@@ -8,15 +8,9 @@ set -euo pipefail
 export LC_ALL=C.UTF-8
 program=$1 library=$2
 
-for tool in Xvfb openbox xdotool xprop; do
-  if ! command -v "$tool" >/dev/null; then
-    echo "SKIP: $tool is not installed (tools/install-deps.sh installs it)"
-    exit 77
-  fi
-done
-
 # shellcheck source=../../tools/xsession.sh
 . "$(dirname "$0")/../../tools/xsession.sh"
+skip_without Xvfb openbox xdotool xprop
 
 fail() {
   echo "FAIL: $*"

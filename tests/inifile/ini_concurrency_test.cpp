@@ -120,9 +120,9 @@ int LostKeys(const std::string& File, const std::string& Writers) {
   return Lost;
 }
 
-TEST_F(IniConcurrencyTest, TwoProcessesWritingAtOnceLoseNoKey) {
-  const std::string File = Path("s.ini");
-  Put("s.ini", "[S]\r\n");
+// Two processes writing their keys into File at once: their wait statuses and the number of keys
+// lost, "0 0 0" when all is well.
+std::string WriteFromTwoProcesses(const std::string& File) {
   Pipe Go;
   ChildProcess A([&] {
     Go.Receive();
@@ -134,9 +134,17 @@ TEST_F(IniConcurrencyTest, TwoProcessesWritingAtOnceLoseNoKey) {
   });
   Go.Send();
   Go.Send();
-  EXPECT_EQ(A.Wait(), 0);
-  EXPECT_EQ(B.Wait(), 0);
-  EXPECT_EQ(LostKeys(File, "ab"), 0) << "of " << 2 * KeysEach;
+  const int StatusA = A.Wait();
+  const int StatusB = B.Wait();
+  return std::to_string(StatusA) + " " + std::to_string(StatusB) + " " +
+         std::to_string(LostKeys(File, "ab"));
+}
+
+TEST_F(IniConcurrencyTest, TwoProcessesWritingAtOnceLoseNoKey) {
+  const std::string File = Path("s.ini");
+  Put("s.ini", "[S]\r\n");
+  EXPECT_EQ(WriteFromTwoProcesses(File), "0 0 0")
+      << "wait statuses and keys lost of " << 2 * KeysEach;
   EXPECT_EQ(Entries(), std::vector<std::string>{"s.ini"});
 }
 
@@ -168,23 +176,7 @@ TEST_F(IniConcurrencyTest, TwoProcessesInAFolderThatCannotBeListedLoseNoKey) {
   Put("f/s.ini", "[S]\r\n");
   ASSERT_EQ(::chmod(File.c_str(), 0666), 0);
   ASSERT_EQ(::chmod(Path("f").c_str(), 0333), 0);
-  const std::string Report = InChild(AsOrdinaryUser, [&] {
-    Pipe Go;
-    ChildProcess A([&] {
-      Go.Receive();
-      return WriteKeys(File, 'a');
-    });
-    ChildProcess B([&] {
-      Go.Receive();
-      return WriteKeys(File, 'b');
-    });
-    Go.Send();
-    Go.Send();
-    const int StatusA = A.Wait();
-    const int StatusB = B.Wait();
-    return std::to_string(StatusA) + " " + std::to_string(StatusB) + " " +
-           std::to_string(LostKeys(File, "ab"));
-  });
+  const std::string Report = InChild(AsOrdinaryUser, [&] { return WriteFromTwoProcesses(File); });
   ASSERT_EQ(::chmod(Path("f").c_str(), 0755), 0);
   if (Report.starts_with("skip: "))
     GTEST_SKIP() << Report.substr(6);

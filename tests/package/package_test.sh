@@ -8,15 +8,9 @@ set -euo pipefail
 export LC_ALL=C.UTF-8
 build=$1 program=$2 library=$3
 
-for tool in cpack dpkg-deb dpkg-shlibdeps file Xvfb xdotool; do
-  if ! command -v "$tool" >/dev/null; then
-    echo "SKIP: $tool is not installed (tools/install-deps.sh installs it)"
-    exit 77
-  fi
-done
-
 # shellcheck source=../../tools/xsession.sh
 . "$(dirname "$0")/../../tools/xsession.sh"
+skip_without cpack dpkg-deb dpkg-shlibdeps file Xvfb xdotool
 
 fail() {
   echo "FAIL: $*"
