@@ -1,17 +1,17 @@
 #!/usr/bin/env bash
-# Builds countertest and runs the whole test suite twice: plainly with GCC, then with Clang under
-# AddressSanitizer and UndefinedBehaviorSanitizer; builds the benchmarks in Release and runs each
-# fuzz target briefly. Warnings are errors here. Installs what is missing first.
+# Builds countertest and runs the whole test suite twice: with GCC in Release (the benchmarks'
+# build, so that they build too), then with Clang under AddressSanitizer and
+# UndefinedBehaviorSanitizer; runs each fuzz target briefly. Warnings are errors here. Installs
+# what is missing first.
 set -euo pipefail
 cd "$(dirname "$0")"
 tools/install-deps.sh
 tools/check-format.sh
 
-# The benchmarks are built once, in Release, below.
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCOUNTERTEST_WERROR=ON \
-  -DCOUNTERTEST_BENCH=OFF
-cmake --build build
-ctest --test-dir build --output-on-failure -j "$(nproc)"
+# Folders of its own, so that its warnings-as-errors never reach a build of the user's.
+cmake -S . -B build-ci -G Ninja -DCMAKE_BUILD_TYPE=Release -DCOUNTERTEST_WERROR=ON
+cmake --build build-ci
+ctest --test-dir build-ci --output-on-failure -j "$(nproc)"
 
 cmake -S . -B build-san -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCOUNTERTEST_SANITIZE=ON \
   -DCOUNTERTEST_WERROR=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
@@ -20,9 +20,6 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
   LSAN_OPTIONS="suppressions=$PWD/tools/lsan.supp:print_suppressions=0" \
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build-san --output-on-failure -j "$(nproc)"
-
-cmake -S . -B build-rel -G Ninja -DCMAKE_BUILD_TYPE=Release -DCOUNTERTEST_WERROR=ON
-cmake --build build-rel --target benchmarks
 
 # A short run of every fuzz target; tools/run-fuzzers.sh SECONDS runs them for longer.
 tools/run-fuzzers.sh 15
