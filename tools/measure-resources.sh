@@ -42,9 +42,15 @@ launch() {
   local name=$1 t0 pid
   t0=$(now_ms)
   # shellcheck disable=SC2086
-  ${command[$name]} >/dev/null 2>&1 &
+  ${command[$name]} >>"$dir/$name.log" 2>&1 &
   pid=$!
   until xdotool search --onlyvisible --name "^${title[$name]}\$" >/dev/null 2>&1; do
+    kill -0 "$pid" 2>/dev/null || {
+      echo "$name ended before its window showed:" >&2
+      cat "$dir/$name.log" >&2
+      exit 1
+    }
+    (($(now_ms) - t0 < 20000)) || { echo "$name showed no window in 20 s" >&2; exit 1; }
     sleep 0.005
   done
   echo $(($(now_ms) - t0)) >"$dir/started"
