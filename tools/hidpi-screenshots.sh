@@ -5,6 +5,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 out=${1:-docs}
+for tool in Xvfb openbox xdotool import; do
+  command -v "$tool" >/dev/null || { echo "$tool is needed (tools/install-deps.sh, imagemagick)"; exit 1; }
+done
 # shellcheck source=xsession.sh
 . tools/xsession.sh
 start_xvfb 2048x1536
@@ -28,7 +31,8 @@ import -frame -window "$win" "$out/hidpi-window.png"
 # The Multiplier's value panel, in the window's scaled pixels; then a calculation pending.
 xdotool mousemove --window "$win" 800 28 click 1
 sleep 1.5
-keypad=$(xdotool search --name "^Input$" | head -1)
+keypad=$(xdotool search --name "^Input$" | head -1) || true
+[ -n "$keypad" ] || { echo "the keypad did not appear after a click on the Multiplier"; exit 1; }
 xdotool type --window "$keypad" --delay 100 "*300/7"
 sleep 0.5
 import -frame -window "$keypad" "$out/hidpi-keypad.png"

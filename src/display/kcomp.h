@@ -82,6 +82,7 @@ public:
   // The value as shown, under the caption of the caption panel.
   std::string AccessibleValue() const override;
   std::string AccessibleCaption() const override { return Caption(); }
+  bool AccessibleAsOne() const override { return true; }
 
 protected:
   // Saves the value while the inner panels and the binding are still there.

@@ -32,6 +32,11 @@ class TControlAccessible : public QAccessibleWidget {
 public:
   using QAccessibleWidget::QAccessibleWidget;
 
+  bool AsOne() const {
+    const TControl* C = ControlOf(widget());
+    return C && C->AccessibleAsOne();
+  }
+
   QString text(QAccessible::Text T) const override {
     const TControl* C = ControlOf(widget());
     if (C && T == QAccessible::Value)
@@ -40,6 +45,18 @@ public:
       return widget()->accessibleName().isEmpty() ? WithoutMnemonic(C->AccessibleCaption())
                                                   : widget()->accessibleName();
     return QAccessibleWidget::text(T);
+  }
+
+  // The parts of a control seen as one stay out of sight.
+  int childCount() const override { return AsOne() ? 0 : QAccessibleWidget::childCount(); }
+  QAccessibleInterface* child(int Index) const override {
+    return AsOne() ? nullptr : QAccessibleWidget::child(Index);
+  }
+  int indexOfChild(const QAccessibleInterface* Child) const override {
+    return AsOne() ? -1 : QAccessibleWidget::indexOfChild(Child);
+  }
+  QAccessibleInterface* childAt(int X, int Y) const override {
+    return AsOne() ? nullptr : QAccessibleWidget::childAt(X, Y);
   }
 
   QAccessible::State state() const override {

@@ -138,7 +138,7 @@ void TControl::SetAccessibleName(const std::string& Value) {
 }
 
 void TControl::AccessibleValueChanged() {
-  if (!FWidget || !QAccessible::isActive())
+  if (!FWidget || !QAccessible::isActive() || (FParent && FParent->AccessibleAsOne()))
     return;
   QAccessibleValueChangeEvent E(FWidget, ToQString(AccessibleValue()));
   QAccessible::updateAccessibility(&E);

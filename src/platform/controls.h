@@ -89,6 +89,9 @@ public:
   // The caption assistive technology names the control by when it has no AccessibleName; a
   // control made of parts gives the one it shows.
   virtual std::string AccessibleCaption() const { return Caption(); }
+  // A control made of parts that assistive technology sees as one item: its parts are neither
+  // shown to it nor announced.
+  virtual bool AccessibleAsOne() const { return false; }
 
   int TabOrder() const { return FTabOrder; }
   void SetTabOrder(int Value) { FTabOrder = Value; }

@@ -147,17 +147,36 @@ bool IsTempName(std::string_view Name, std::string_view Prefix) {
 // failure: a write takes milliseconds, so a lock held this long belongs to a stuck process.
 constexpr std::chrono::seconds LockTimeout(5);
 
+using Clock = std::chrono::steady_clock;
+
+// The pauses of a write that waits for another: a little longer each time, up to 20 ms.
+class Backoff {
+public:
+  Backoff() : Deadline_(Clock::now() + LockTimeout) {}
+  // Waits once; false, without waiting, once the time for the whole write is up.
+  bool Wait() {
+    if (Clock::now() >= Deadline_)
+      return false;
+    std::this_thread::sleep_for(Pause_);
+    Pause_ = std::min(2 * Pause_, std::chrono::milliseconds(20));
+    return true;
+  }
+
+private:
+  Clock::time_point Deadline_;
+  std::chrono::milliseconds Pause_{1};
+};
+
 // The INI file opened for writing and, where its file system keeps locks, locked with an open
 // file description lock. Such a lock belongs to this open of the file, so two threads exclude
 // each other as two processes do; it leaves no lock file beside the INI file and needs only the
 // right to write the file, which a write needs anyway, so it also holds in a folder that cannot
-// be listed and on NFS. A write replaces the file, so a lock won on a file that was replaced
-// meanwhile is dropped and taken again on the new one. A missing file is created empty to be
-// locked, and removed again if the write fails.
+// be listed. A write replaces the file, so a lock won on a file that was replaced meanwhile is
+// dropped and taken again on the new one.
 struct LockedFile {
+  // Not valid when there is no file yet.
   Fd File;
   struct stat St {};
-  bool Created = false;
   // False where the file system refuses locks: the write then goes ahead unserialised.
   bool Locked = false;
 };
@@ -167,41 +186,32 @@ bool SameFile(const struct stat& A, const struct stat& B) {
 }
 
 // Gives nothing when the file cannot be opened for writing, is no regular file, or stays
-// locked by another write past the timeout.
-std::optional<LockedFile> LockFile(const std::string& Path) {
-  using Clock = std::chrono::steady_clock;
-  const Clock::time_point Deadline = Clock::now() + LockTimeout;
+// locked by another write until the time is up.
+std::optional<LockedFile> LockFile(const std::string& Path, Backoff& Wait) {
   for (;;) {
     LockedFile L;
     // O_NONBLOCK keeps a FIFO standing where the file should be from blocking the program.
     L.File = Fd(::open(Path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC));
-    if (!L.File.Valid() && errno == ENOENT) {
-      L.File = Fd(::open(Path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NONBLOCK | O_CLOEXEC, 0666));
-      L.Created = L.File.Valid();
-      if (!L.File.Valid() && errno == EEXIST && Clock::now() < Deadline)
-        continue;
-    }
+    if (!L.File.Valid() && errno == ENOENT)
+      return L;
     if (!L.File.Valid() || ::fstat(L.File.Get(), &L.St) != 0 || !S_ISREG(L.St.st_mode))
       return std::nullopt;
 
     struct flock Range {};
     Range.l_type = F_WRLCK;
     Range.l_whence = SEEK_SET;
-    std::chrono::milliseconds Pause(1);
     while (::fcntl(L.File.Get(), F_OFD_SETLK, &Range) != 0) {
       if (errno != EAGAIN && errno != EACCES && errno != EINTR)
         return L;
-      if (Clock::now() >= Deadline)
+      if (!Wait.Wait())
         return std::nullopt;
-      std::this_thread::sleep_for(Pause);
-      Pause = std::min(2 * Pause, std::chrono::milliseconds(20));
     }
     struct stat Now;
     if (::stat(Path.c_str(), &Now) == 0 && SameFile(Now, L.St)) {
       L.Locked = true;
       return L;
     }
-    if (Clock::now() >= Deadline)
+    if (!Wait.Wait())
       return std::nullopt;
   }
 }
@@ -250,9 +260,10 @@ private:
 // least its group where the writer belongs to it; otherwise the file belongs to the writer, as
 // any new one.
 void KeepOwner(int D, const struct stat& St) {
-  if (St.st_uid == ::geteuid() && St.st_gid == ::getegid())
+  struct stat New;
+  if (::fstat(D, &New) != 0 || (New.st_uid == St.st_uid && New.st_gid == St.st_gid))
     return;
-  if (::fchown(D, St.st_uid, St.st_gid) != 0 && St.st_gid != ::getegid() &&
+  if (::fchown(D, St.st_uid, St.st_gid) != 0 && New.st_gid != St.st_gid &&
       ::fchown(D, static_cast<uid_t>(-1), St.st_gid) != 0) {
     // Not a group of the writer's.
   }
@@ -276,6 +287,55 @@ Fd CreateTempBeside(const std::string& Path, std::string& TempName) {
   return Fd();
 }
 
+// Writes Text to a new temporary file beside Target, with the mode and owner of Old when the
+// file is replaced, and makes it durable. Gives its name, or nothing when anything failed.
+std::optional<std::string> WriteTemp(const std::string& Target, const std::string& Text,
+                                     const struct stat* Old) {
+  std::string TempName;
+  Fd Out = CreateTempBeside(Target, TempName);
+  if (!Out.Valid())
+    return std::nullopt;
+  bool Ok = true;
+  if (Old) {
+    KeepOwner(Out.Get(), *Old);
+    Ok = ::fchmod(Out.Get(), Old->st_mode & 07777) == 0;
+  }
+  Ok = Ok && WriteAll(Out.Get(), Text);
+  Ok = Ok && ::fsync(Out.Get()) == 0;
+  Ok = Out.Close() && Ok;
+  if (!Ok) {
+    ::unlink(TempName.c_str());
+    return std::nullopt;
+  }
+  return TempName;
+}
+
+enum class TPlaced { Done, Taken, Failed };
+
+// Moves a first file into place where there is none. There is no file to lock yet, so two first
+// writes are told apart by the name itself: the one that finds it taken starts again and
+// changes the file the other one made. A temporary file that has gone was removed by a write
+// that locked the file made meanwhile, which tells the same.
+TPlaced PlaceFirst(const std::string& TempName, const std::string& Target) {
+  if (::renameat2(AT_FDCWD, TempName.c_str(), AT_FDCWD, Target.c_str(), RENAME_NOREPLACE) == 0)
+    return TPlaced::Done;
+  if (errno == EEXIST || errno == ENOENT)
+    return TPlaced::Taken;
+  if (errno != EINVAL && errno != ENOSYS)
+    return TPlaced::Failed;
+  // A file system without that rename (NFS): a hard link is refused on a taken name alike.
+  if (::link(TempName.c_str(), Target.c_str()) == 0) {
+    ::unlink(TempName.c_str());
+    return TPlaced::Done;
+  }
+  if (errno == EEXIST || errno == ENOENT)
+    return TPlaced::Taken;
+  if (errno != EPERM && errno != EOPNOTSUPP)
+    return TPlaced::Failed;
+  // Nor hard links (FAT): the first write goes ahead unserialised.
+  return ::rename(TempName.c_str(), Target.c_str()) == 0 ? TPlaced::Done : TPlaced::Failed;
+}
+
 bool ReplaceEntry(const std::string& FileName, const std::string& Section, const std::string& Ident,
                   const std::string& Value) {
   if (!ProfileEntryValid(Section, Ident, Value))
@@ -283,51 +343,48 @@ bool ReplaceEntry(const std::string& FileName, const std::string& Section, const
   std::optional<std::string> Target = ResolveLinks(FileName);
   if (!Target)
     return false;
-
-  std::optional<LockedFile> L = LockFile(*Target);
-  if (!L)
-    return false;
-  // A file with no write bit at all is read-only even for root, whom open() never refuses.
-  if ((L->St.st_mode & 0222) == 0)
-    return false;
   const Folder Dir(FolderOf(*Target));
-  if (L->Locked)
-    Dir.RemoveStaleTemps(TempPrefix(BaseOf(*Target)));
 
-  // Removes the file this write created only to lock it, unless another write replaced it.
-  auto Fail = [&] {
-    struct stat Now;
-    if (L->Created && ::stat(Target->c_str(), &Now) == 0 && SameFile(Now, L->St))
-      ::unlink(Target->c_str());
-    return false;
-  };
+  for (Backoff Wait;;) {
+    std::optional<LockedFile> L = LockFile(*Target, Wait);
+    if (!L)
+      return false;
 
-  std::string Old;
-  if (!ReadAll(L->File.Get(), L->St, Old))
-    return Fail();
-  std::optional<std::string> New = ProfileWrite(Old, Section, Ident, Value);
-  if (!New)
-    return Fail();
+    if (!L->File.Valid()) {
+      std::optional<std::string> New = ProfileWrite("", Section, Ident, Value);
+      std::optional<std::string> TempName = New ? WriteTemp(*Target, *New, nullptr) : std::nullopt;
+      if (!TempName)
+        return false;
+      const TPlaced Placed = PlaceFirst(*TempName, *Target);
+      if (Placed != TPlaced::Done)
+        ::unlink(TempName->c_str());
+      if (Placed == TPlaced::Taken && Wait.Wait())
+        continue;
+      if (Placed != TPlaced::Done)
+        return false;
+      Dir.Sync();
+      return true;
+    }
 
-  std::string TempName;
-  Fd Out = CreateTempBeside(*Target, TempName);
-  if (!Out.Valid())
-    return Fail();
-  bool Ok = true;
-  if (!L->Created) {
-    KeepOwner(Out.Get(), L->St);
-    Ok = ::fchmod(Out.Get(), L->St.st_mode & 07777) == 0;
+    // A file with no write bit at all is read-only even for root, whom open() never refuses.
+    if ((L->St.st_mode & 0222) == 0)
+      return false;
+    if (L->Locked)
+      Dir.RemoveStaleTemps(TempPrefix(BaseOf(*Target)));
+    std::string Old;
+    if (!ReadAll(L->File.Get(), L->St, Old))
+      return false;
+    std::optional<std::string> New = ProfileWrite(Old, Section, Ident, Value);
+    std::optional<std::string> TempName = New ? WriteTemp(*Target, *New, &L->St) : std::nullopt;
+    if (!TempName)
+      return false;
+    if (::rename(TempName->c_str(), Target->c_str()) != 0) {
+      ::unlink(TempName->c_str());
+      return false;
+    }
+    Dir.Sync();
+    return true;
   }
-  Ok = Ok && WriteAll(Out.Get(), *New);
-  Ok = Ok && ::fsync(Out.Get()) == 0;
-  Ok = Out.Close() && Ok;
-  Ok = Ok && ::rename(TempName.c_str(), Target->c_str()) == 0;
-  if (!Ok) {
-    ::unlink(TempName.c_str());
-    return Fail();
-  }
-  Dir.Sync();
-  return true;
 }
 
 } // namespace

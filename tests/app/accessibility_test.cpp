@@ -19,6 +19,7 @@ struct AccessibilityTest : SettingsTest {
   }
   void SetUp() override {
     SettingsTest::SetUp();
+    Put("app_accessibility_test.ini", ""); // in the current folder, so that it is the one used
     App->CreateForm(FormCounterTest);
     F = FormCounterTest;
     F->Show();
@@ -112,6 +113,8 @@ TEST_F(AccessibilityTest, TheKeypadIsReadWhileTheWindowBehindItGoesOn) {
     TypeChars(K, "*2000000");
     ExpectRead({K->EditLuku, "Keypad display", K->EditLuku->Text()});
     EXPECT_NE(K->EditLuku->Text().find("2000000"), std::string::npos);
+    EXPECT_EQ(Listener.ValuesOf(K->EditLuku->Widget()).back(),
+              QString::fromLatin1(K->EditLuku->Text()));
     ASSERT_TRUE(K->ErrorOver->Widget()->isVisible());
     ExpectRead({K->ErrorOver, "Over the upper limit", "100,000.000000"});
     EXPECT_FALSE(K->ErrorUnder->Widget()->isVisible());
@@ -122,10 +125,15 @@ TEST_F(AccessibilityTest, TheKeypadIsReadWhileTheWindowBehindItGoesOn) {
     const size_t Before = Listener.ValuesOf(F->Counter1->Widget()).size();
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return Listener.ValuesOf(F->Counter1->Widget()).size() > Before + 1; }, 10000));
-    PressKey(K, Qt::Key_Escape);
+    // Back to the starting value, doubled and taken.
+    PressKey(K, Qt::Key_Delete);
+    TypeChars(K, "*2");
+    PressKey(K, Qt::Key_Return);
     Answered = true;
   });
   QTest::mouseClick(F->kParamMult->ValuePanel()->Widget(), Qt::LeftButton);
   EXPECT_TRUE(Answered);
-  EXPECT_EQ(F->kParamMult->Value(), 0.071439);
+  EXPECT_EQ(F->kParamMult->Value(), 0.142878);
+  ExpectRead({F->kParamMult, "Multiplier", "0.142878"});
+  EXPECT_EQ(Listener.ValuesOf(F->kParamMult->Widget()).back(), "0.142878");
 }

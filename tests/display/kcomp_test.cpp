@@ -166,6 +166,13 @@ TEST_F(CounterTest, AssistiveTechnologyReadsTheShownValueUnderTheShownCaption) {
   EXPECT_EQ(AccessibleListener::Read(W, QAccessible::Name), "Multiplier");
   EXPECT_EQ(AccessibleListener::Read(W, QAccessible::Value), "1,235");
   EXPECT_EQ(Listener.ValuesOf(W), (std::vector<QString>{"1,234.50", "1,235"}));
+  // One item: its inner panels are neither shown to assistive technology nor announced.
+  QAccessibleInterface* I = QAccessible::queryAccessibleInterface(W);
+  EXPECT_EQ(I->childCount(), 0);
+  EXPECT_EQ(I->childAt(W->mapToGlobal(QPoint(80, 10)).x(), W->mapToGlobal(QPoint(80, 10)).y()),
+            nullptr);
+  EXPECT_TRUE(Listener.ValuesOf(C->ValuePanel()->Widget()).empty());
+  EXPECT_TRUE(Listener.ValuesOf(C->LabelPanel()->Widget()).empty());
   C->SetAccessibleName("Counter 1 reading");
   EXPECT_EQ(AccessibleListener::Read(W, QAccessible::Name), "Counter 1 reading");
 }

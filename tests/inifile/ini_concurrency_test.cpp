@@ -141,11 +141,17 @@ std::string WriteFromTwoProcesses(const std::string& File) {
 }
 
 TEST_F(IniConcurrencyTest, TwoProcessesWritingAtOnceLoseNoKey) {
-  const std::string File = Path("s.ini");
-  Put("s.ini", "[S]\r\n");
-  EXPECT_EQ(WriteFromTwoProcesses(File), "0 0 0")
-      << "wait statuses and keys lost of " << 2 * KeysEach;
-  EXPECT_EQ(Entries(), std::vector<std::string>{"s.ini"});
+  // Into a file there already, and into none, which both then make at once.
+  for (const bool Exists : {true, false}) {
+    SCOPED_TRACE(Exists ? "existing file" : "no file yet");
+    const std::string File = Path("s.ini");
+    std::filesystem::remove(File);
+    if (Exists)
+      Put("s.ini", "[S]\r\n");
+    EXPECT_EQ(WriteFromTwoProcesses(File), "0 0 0")
+        << "wait statuses and keys lost of " << 2 * KeysEach;
+    EXPECT_EQ(Entries(), std::vector<std::string>{"s.ini"});
+  }
 }
 
 TEST_F(IniConcurrencyTest, TwoThreadsWritingAtOnceLoseNoKey) {
@@ -301,6 +307,47 @@ TEST_F(IniConcurrencyTest, TheNextWriteRemovesWhatAKilledWriteLeftBehind) {
   EXPECT_EQ(Entries(), Expected);
   for (const std::string& Name : LookAlikes)
     EXPECT_EQ(Get(Name), "not ours");
+}
+
+TEST_F(IniConcurrencyTest, AWriterKilledWhileMakingTheFileLeavesNoneOrAWholeOne) {
+  const std::string File = Path("s.ini");
+  const std::string Whole = "[A]\r\nPad=" + std::string(8000, 'p') + "\r\n";
+  std::mt19937 Random(20241215);
+  std::chrono::microseconds WriteTime(500);
+  int Made = 0;
+  constexpr int Kills = 100;
+  for (int Kill = 0; Kill < Kills; ++Kill) {
+    std::filesystem::remove(File);
+    Pipe Ready;
+    ChildProcess Writer([&]() -> int {
+      TIniFile Ini(File);
+      Ready.Send();
+      Ini.WriteString("A", "Pad", std::string(8000, 'p'));
+      ::pause();
+      return 0;
+    });
+    Ready.CloseWriting();
+    ASSERT_TRUE(Ready.Receive());
+    std::this_thread::sleep_for(std::chrono::microseconds(
+        std::uniform_int_distribution<long>(0, 2 * WriteTime.count())(Random)));
+    Writer.Kill();
+    Writer.Wait();
+
+    if (std::filesystem::exists(File)) {
+      ASSERT_EQ(Get("s.ini"), Whole) << "kill " << Kill;
+      ++Made;
+    }
+    const auto Start = std::chrono::steady_clock::now();
+    TIniFile(File).WriteString("A", "Pad", std::string(8000, 'p'));
+    WriteTime = std::max(std::chrono::microseconds(50),
+                         std::chrono::duration_cast<std::chrono::microseconds>(
+                             std::chrono::steady_clock::now() - Start));
+    ASSERT_EQ(Get("s.ini"), Whole);
+  }
+  // The next write's own lock lets it remove what the killed ones left.
+  TIniFile(File).WriteString("A", "Pad", std::string(8000, 'p'));
+  EXPECT_EQ(Entries(), std::vector<std::string>{"s.ini"});
+  RecordProperty("KillsAfterTheFileWasMade", Made);
 }
 
 // The whole file as one count leaves it; a long line makes each write take a while.

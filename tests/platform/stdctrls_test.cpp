@@ -204,6 +204,14 @@ TEST_F(StdCtrlsTest, ButtonInsidePanelsHandsItsModalResultToItsForm) {
   EXPECT_EQ(Clicks, 1);
 }
 
+TEST_F(StdCtrlsTest, AButtonWithoutAModalResultHandsThatOnToo) {
+  auto* B = new TButton(Form);
+  B->SetParent(Form);
+  Form->SetModalResult(mrCancel);
+  B->Click();
+  EXPECT_EQ(Form->ModalResult(), mrNone);
+}
+
 TEST_F(StdCtrlsTest, RadioButtonMouseDownRunsForEveryButtonEvenWhenItHidesItself) {
   auto* R = new TRadioButton(Form);
   R->SetParent(Form);

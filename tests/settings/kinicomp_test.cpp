@@ -190,6 +190,32 @@ TEST(IniSaveNames, KeyFromNameAndGenericName) {
   EXPECT_EQ(Unbound.GetSectionName(), "");
 }
 
+// A base class that reads its binding's generic name while it is destroyed, as a save on
+// destruction does, when the final class's part is gone.
+class TBaseHolder : public TComponent {
+public:
+  TBaseHolder(std::string& Seen) : TComponent(nullptr), Ini(this), FSeen(Seen) {}
+  ~TBaseHolder() override { FSeen = Ini.GenName(); }
+  TIniSave Ini;
+
+private:
+  std::string& FSeen;
+};
+
+class TFinalHolder : public TBaseHolder {
+public:
+  using TBaseHolder::TBaseHolder;
+};
+
+TEST(IniSaveNames, GenericNameStaysTheFinalClassesOnceRead) {
+  std::string Seen;
+  {
+    TFinalHolder H(Seen);
+    EXPECT_EQ(H.Ini.GenName(), "FinalHolder");
+  }
+  EXPECT_EQ(Seen, "FinalHolder");
+}
+
 TEST(IniSaveNames, SectionFromOwnerUnlessGiven) {
   TValueHolder Form(nullptr);
   Form.SetName("FormCounterTest");

@@ -39,10 +39,14 @@ QString AccessibleListener::Read(QObject* Object, QAccessible::Text T) {
   return I ? I->text(T) : QStringLiteral("<none>");
 }
 
+// A value change carries the new value; an edit's new text comes as a text update.
 void AccessibleListener::Record(QAccessibleEvent* E) {
   if (E->type() == QAccessible::ValueChanged)
     Announced().emplace_back(E->object(),
                              static_cast<QAccessibleValueChangeEvent*>(E)->value().toString());
+  else if (E->type() == QAccessible::TextUpdated)
+    Announced().emplace_back(E->object(),
+                             static_cast<QAccessibleTextUpdateEvent*>(E)->textInserted());
 }
 
 std::vector<std::pair<const QObject*, QString>>& AccessibleListener::Announced() {

@@ -15,7 +15,7 @@ public:
   AccessibleListener& operator=(const AccessibleListener&) = delete;
   ~AccessibleListener();
 
-  // The values announced for Object so far, in order.
+  // The values (and an edit's texts) announced for Object so far, in order.
   static std::vector<QString> ValuesOf(const QObject* Object);
 
   // What assistive technology reads of Object now: its name or its value; "<none>" when it
