@@ -309,6 +309,34 @@ TEST_F(IniConcurrencyTest, TheNextWriteRemovesWhatAKilledWriteLeftBehind) {
     EXPECT_EQ(Get(Name), "not ours");
 }
 
+// Runs Writes in a child process and kills it at a random moment within about two writes of
+// WriteTime each.
+void KillAtRandom(const std::function<void()>& Writes, std::chrono::microseconds WriteTime,
+                  std::mt19937& Random) {
+  Pipe Ready;
+  ChildProcess Writer([&]() -> int {
+    Ready.Send();
+    Writes();
+    for (;;)
+      ::pause();
+  });
+  Ready.CloseWriting();
+  ASSERT_TRUE(Ready.Receive());
+  std::this_thread::sleep_for(std::chrono::microseconds(
+      std::uniform_int_distribution<long>(0, 2 * WriteTime.count())(Random)));
+  Writer.Kill();
+  Writer.Wait();
+}
+
+// How long Write takes, at least 50 microseconds.
+std::chrono::microseconds TimeOf(const std::function<void()>& Write) {
+  const auto Start = std::chrono::steady_clock::now();
+  Write();
+  return std::max(std::chrono::microseconds(50),
+                  std::chrono::duration_cast<std::chrono::microseconds>(
+                      std::chrono::steady_clock::now() - Start));
+}
+
 TEST_F(IniConcurrencyTest, AWriterKilledWhileMakingTheFileLeavesNoneOrAWholeOne) {
   const std::string File = Path("s.ini");
   const std::string Whole = "[A]\r\nPad=" + std::string(8000, 'p') + "\r\n";
@@ -318,30 +346,13 @@ TEST_F(IniConcurrencyTest, AWriterKilledWhileMakingTheFileLeavesNoneOrAWholeOne)
   constexpr int Kills = 100;
   for (int Kill = 0; Kill < Kills; ++Kill) {
     std::filesystem::remove(File);
-    Pipe Ready;
-    ChildProcess Writer([&]() -> int {
-      TIniFile Ini(File);
-      Ready.Send();
-      Ini.WriteString("A", "Pad", std::string(8000, 'p'));
-      ::pause();
-      return 0;
-    });
-    Ready.CloseWriting();
-    ASSERT_TRUE(Ready.Receive());
-    std::this_thread::sleep_for(std::chrono::microseconds(
-        std::uniform_int_distribution<long>(0, 2 * WriteTime.count())(Random)));
-    Writer.Kill();
-    Writer.Wait();
-
+    auto Write = [&] { TIniFile(File).WriteString("A", "Pad", std::string(8000, 'p')); };
+    KillAtRandom(Write, WriteTime, Random);
     if (std::filesystem::exists(File)) {
       ASSERT_EQ(Get("s.ini"), Whole) << "kill " << Kill;
       ++Made;
     }
-    const auto Start = std::chrono::steady_clock::now();
-    TIniFile(File).WriteString("A", "Pad", std::string(8000, 'p'));
-    WriteTime = std::max(std::chrono::microseconds(50),
-                         std::chrono::duration_cast<std::chrono::microseconds>(
-                             std::chrono::steady_clock::now() - Start));
+    WriteTime = TimeOf(Write);
     ASSERT_EQ(Get("s.ini"), Whole);
   }
   // The next write's own lock lets it remove what the killed ones left.
@@ -366,21 +377,14 @@ TEST_F(IniConcurrencyTest, AWriterKilledAtAnyMomentLeavesAWholeFile) {
   int LeftTemporaryFile = 0;
   constexpr int Kills = 300;
   for (int Kill = 0; Kill < Kills; ++Kill) {
-    Pipe Ready;
-    ChildProcess Writer([&]() -> int {
-      TIniFile Ini(File);
-      Ready.Send();
-      for (;;)
-        Ini.WriteString("A", "Count",
-                        std::to_string(std::stol(Ini.ReadString("A", "Count", "")) + 1));
-    });
-    Ready.CloseWriting();
-    ASSERT_TRUE(Ready.Receive());
-    // The delay only picks the moment of the kill, anywhere within about two writes.
-    std::this_thread::sleep_for(std::chrono::microseconds(
-        std::uniform_int_distribution<long>(0, 2 * WriteTime.count())(Random)));
-    Writer.Kill();
-    Writer.Wait();
+    KillAtRandom(
+        [&] {
+          TIniFile Ini(File);
+          for (;;)
+            Ini.WriteString("A", "Count",
+                            std::to_string(std::stol(Ini.ReadString("A", "Count", "")) + 1));
+        },
+        WriteTime, Random);
 
     const long N = std::stol(TIniFile(File).ReadString("A", "Count", "-1"));
     ASSERT_EQ(Get("s.ini"), Counted(N)) << "kill " << Kill;
@@ -388,11 +392,7 @@ TEST_F(IniConcurrencyTest, AWriterKilledAtAnyMomentLeavesAWholeFile) {
     ASSERT_EQ(ModeOf(File), 0604u) << "kill " << Kill;
     LeftTemporaryFile += Entries().size() > 1;
 
-    const auto Start = std::chrono::steady_clock::now();
-    TIniFile(File).WriteString("A", "Count", std::to_string(N + 1));
-    WriteTime = std::max(std::chrono::microseconds(50),
-                         std::chrono::duration_cast<std::chrono::microseconds>(
-                             std::chrono::steady_clock::now() - Start));
+    WriteTime = TimeOf([&] { TIniFile(File).WriteString("A", "Count", std::to_string(N + 1)); });
     ASSERT_EQ(Entries(), std::vector<std::string>{"s.ini"}) << "kill " << Kill;
     ASSERT_EQ(Get("s.ini"), Counted(N + 1));
     ASSERT_EQ(ModeOf(File), 0604u);
