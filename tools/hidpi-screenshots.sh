@@ -18,21 +18,15 @@ sleep 1
 cp build/countertest build/libzelkdrv.so "$dir/"
 (cd "$dir" && ZELKDRV_JUMP_EVERY=1 QT_SCALE_FACTOR=2 exec ./countertest) &
 pids+=($!)
-win=""
-for _ in $(seq 50); do
-  win=$(xdotool search --name "^Input/Output$" 2>/dev/null | head -1) && [ -n "$win" ] && break
-  sleep 0.1
-done
-[ -n "$win" ] || { echo "the window did not appear"; exit 1; }
+win=$(window_named "Input/Output") || { echo "the window did not appear"; exit 1; }
 xdotool windowactivate --sync "$win" || true
 xdotool key --window "$win" alt+u # Update on
 sleep 2.5
 import -frame -window "$win" "$out/hidpi-window.png"
 # The Multiplier's value panel, in the window's scaled pixels; then a calculation pending.
 xdotool mousemove --window "$win" 800 28 click 1
-sleep 1.5
-keypad=$(xdotool search --name "^Input$" | head -1) || true
-[ -n "$keypad" ] || { echo "the keypad did not appear after a click on the Multiplier"; exit 1; }
+keypad=$(window_named "Input") || { echo "the keypad did not appear after a click on the Multiplier"; exit 1; }
+sleep 0.5
 xdotool type --window "$keypad" --delay 100 "*300/7"
 sleep 0.5
 import -frame -window "$keypad" "$out/hidpi-keypad.png"

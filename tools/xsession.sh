@@ -20,6 +20,17 @@ skip_without() {
   done
 }
 
+# Prints the id of the visible window titled exactly $1 once it shows; fails after ten seconds.
+window_named() {
+  local id
+  for _ in $(seq 100); do
+    id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1) || true
+    [ -n "$id" ] && { echo "$id"; return 0; }
+    sleep 0.1
+  done
+  return 1
+}
+
 # Starts Xvfb on the display number it picks itself and makes it this script's DISPLAY; the
 # screen is 1024x768 unless given as WIDTHxHEIGHT.
 start_xvfb() {

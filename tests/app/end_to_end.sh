@@ -43,8 +43,7 @@ start() {
   (cd "$dir" && exec ./countertest >>"$dir/countertest.log" 2>&1) &
   app=$!
   pids+=("$app")
-  await "the main window" xdotool search --onlyvisible --name '^Input/Output$'
-  window=$(xdotool search --onlyvisible --name '^Input/Output$' | head -1)
+  window=$(window_named "Input/Output") || fail "timed out waiting for the main window"
   xdotool windowactivate --sync "$window"
 }
 
@@ -64,8 +63,7 @@ start
 click 308 96 # Update
 await "Update to be stored" ini_has "CBUpdate=1"
 click 405 14 # the Multiplier's value
-await "the keypad" xdotool search --onlyvisible --name '^Input$'
-keypad=$(xdotool search --onlyvisible --name '^Input$' | head -1)
+keypad=$(window_named "Input") || fail "timed out waiting for the keypad"
 xdotool windowactivate --sync "$keypad"
 xdotool type --delay 60 "1.25x4-0.5"
 xdotool key Return

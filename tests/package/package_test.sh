@@ -52,12 +52,7 @@ run() {
   XDG_CONFIG_HOME="$config" "$exe" >>"$dir/program.log" 2>&1 &
   pid=$!
   pids+=("$pid")
-  for _ in $(seq 100); do
-    window=$(xdotool search --onlyvisible --name '^Input/Output$' 2>/dev/null | head -1) || true
-    [ -n "$window" ] && break
-    sleep 0.1
-  done
-  [ -n "$window" ] || { cat "$dir/program.log"; fail "no window from $exe"; }
+  window=$(window_named "Input/Output") || { cat "$dir/program.log"; fail "no window from $exe"; }
   xdotool mousemove --window "$window" 34 14 click 1 # Close
   wait "$pid" || fail "$exe ended with status $?"
 }
