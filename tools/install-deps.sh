@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the tests and the program need, when any is missing.
 set -euo pipefail
-packages=(cmake g++ ninja-build pkg-config qt6-base-dev libgl-dev libgtest-dev libgmock-dev
+packages=(cmake g++ ninja-build pkg-config python3 qt6-base-dev libgl-dev libgtest-dev libgmock-dev
   libbenchmark-dev clang-format fonts-dejavu-core fonts-liberation2 xvfb xauth)
 # The end-to-end test: a window manager, and a hand on the mouse and the keyboard.
 packages+=(openbox xdotool x11-utils)

@@ -1,6 +1,5 @@
 #include "accessible.h"
 
-#include "controlwidget.h"
 #include "extctrls.h"
 #include "qtstr.h"
 #include "stdctrls.h"
@@ -24,8 +23,7 @@ QString WithoutMnemonic(const std::string& Caption) {
 }
 
 const TControl* ControlOf(const QWidget* W) {
-  const auto* Link = dynamic_cast<const TWidgetLink*>(W);
-  return Link ? Link->Control : nullptr;
+  return TControl::OfWidget(W);
 }
 
 class TControlAccessible : public QAccessibleWidget {

@@ -1,25 +1,23 @@
 #include "application.h"
 
+#include "accessible.h"
 #include "qtstr.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QScreen>
 
 TApplication* Application = nullptr;
 
-namespace {
-
-TScreen TheScreen;
-
-} // namespace
-
-TScreen* Screen = &TheScreen;
-
 TApplication::TApplication() : TComponent(nullptr) {
+  // Assistive technology learns of the framework's controls from the application, which knows
+  // them all; the controls themselves know nothing of it.
+  static const bool AccessibleFactory = (QAccessible::installFactory(ControlAccessible), true);
+  (void)AccessibleFactory;
   Application = this;
   SetErrorSink(this);
+  SetFormHost(this);
   if (qApp)
     Title = FromQString(QCoreApplication::applicationName());
 }
@@ -27,6 +25,7 @@ TApplication::TApplication() : TComponent(nullptr) {
 TApplication::~TApplication() {
   DestroyComponents();
   ShowPendingErrors();
+  SetFormHost(nullptr);
   SetErrorSink(nullptr);
   Application = nullptr;
 }
@@ -111,27 +110,4 @@ int MessageDlg(const std::string& Msg, TMsgDlgType Type, TMsgDlgButtons Buttons,
   if (!Application)
     throw Exception("No application object");
   return Application->MessageDlg(Msg, Type, Buttons);
-}
-
-int TScreen::Width() const {
-  if (FWidth > 0)
-    return FWidth;
-  const QScreen* S = qApp ? QGuiApplication::primaryScreen() : nullptr;
-  return S ? S->geometry().width() : 1024;
-}
-
-int TScreen::Height() const {
-  if (FHeight > 0)
-    return FHeight;
-  const QScreen* S = qApp ? QGuiApplication::primaryScreen() : nullptr;
-  return S ? S->geometry().height() : 768;
-}
-
-void TScreen::SetSize(int AWidth, int AHeight) {
-  FWidth = AWidth;
-  FHeight = AHeight;
-}
-
-void TScreen::ResetSize() {
-  FWidth = FHeight = 0;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "forms.h"
+#include "screen.h"
 
 #include <QEventLoop>
 
@@ -11,7 +12,7 @@ constexpr TMsgDlgButtons mbOKCancel = mbOK | mbCancel;
 
 // The program's one application object: it owns the forms made with CreateForm, runs the event
 // loop and shows the errors that program code raises.
-class TApplication : public TComponent, private TErrorSink {
+class TApplication : public TComponent, private TErrorSink, private TFormHost {
 public:
   TApplication();
   ~TApplication() override;
@@ -26,10 +27,11 @@ public:
   }
   // Shows the main form and handles events until the main form closes.
   void Run();
-  void Terminate();
+  void Terminate() override;
   bool Terminated() const { return FTerminated; }
   TForm* MainForm() const { return FMainForm; }
-  void ForgetForm(TForm* Form);
+  bool IsMainForm(const TForm* Form) const override { return Form && Form == FMainForm; }
+  void ForgetForm(TForm* Form) override;
 
   std::string Title;
 
@@ -59,18 +61,3 @@ extern TApplication* Application;
 // The warning dialog: caption "Warning", the warning icon, OK and Cancel. Returns mrOk or
 // mrCancel.
 int MessageDlg(const std::string& Msg, TMsgDlgType Type, TMsgDlgButtons Buttons, int HelpCtx);
-
-class TScreen {
-public:
-  // The primary display's size in pixels, unless tests set one.
-  int Width() const;
-  int Height() const;
-  void SetSize(int AWidth, int AHeight);
-  void ResetSize();
-
-private:
-  int FWidth = 0;
-  int FHeight = 0;
-};
-
-extern TScreen* Screen;

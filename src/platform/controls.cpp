@@ -1,7 +1,5 @@
 #include "controls.h"
 
-#include "accessible.h"
-#include "controlwidget.h"
 #include "qtstr.h"
 
 #include <QAccessible>
@@ -22,11 +20,14 @@ const TClassInfo& TControl::StaticClassInfo() {
 }
 
 TControl::TControl(TComponent* AOwner, QWidget* Widget) : TComponent(AOwner), FWidget(Widget) {
-  static const bool AccessibleFactory = (QAccessible::installFactory(ControlAccessible), true);
-  (void)AccessibleFactory;
   if (auto* Link = dynamic_cast<TWidgetLink*>(Widget))
     Link->Control = this;
   FWidget->setAutoFillBackground(false);
+}
+
+TControl* TControl::OfWidget(const QWidget* W) {
+  const auto* Link = dynamic_cast<const TWidgetLink*>(W);
+  return Link ? Link->Control : nullptr;
 }
 
 TControl::~TControl() {

@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QWidget>
 
+class TControl;
 class TWinControl;
 
 enum TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient };
@@ -28,6 +29,12 @@ protected:
   ~TModalHost() = default;
 };
 
+// The link from a widget back to its control; cleared when the control goes first.
+struct TWidgetLink {
+  virtual ~TWidgetLink() = default;
+  TControl* Control = nullptr;
+};
+
 // A control is a component with a Qt widget. The control owns its widget; the Qt parent of
 // the widget is the widget of the control's Parent, which is a different relation from Owner.
 class TControl : public TComponent {
@@ -37,6 +44,8 @@ public:
   ~TControl() override;
 
   QWidget* Widget() const { return FWidget; }
+  // The control whose widget W is, or null for any other widget.
+  static TControl* OfWidget(const QWidget* W);
 
   TWinControl* Parent() const { return FParent; }
   virtual void SetParent(TWinControl* AParent);

@@ -5,12 +5,6 @@
 #include <QMouseEvent>
 #include <QResizeEvent>
 
-// The link from a widget back to its control; cleared when the control goes first.
-struct TWidgetLink {
-  virtual ~TWidgetLink() = default;
-  TControl* Control = nullptr;
-};
-
 // A Qt widget that reports size changes and mouse presses to its control. Widgets without a
 // click of their own (panels, labels) also turn a left press and release inside them into
 // the control's Click.

@@ -1,9 +1,18 @@
 #include "forms.h"
 
-#include "application.h"
-#include "formwidget.h"
 #include "qtstr.h"
+#include "screen.h"
 #include "stdctrls.h"
+
+namespace {
+
+TFormHost* Host = nullptr;
+
+} // namespace
+
+void SetFormHost(TFormHost* AHost) {
+  Host = AHost;
+}
 
 TForm* GetParentForm(const TControl* Control) {
   const TControl* C = Control;
@@ -80,8 +89,8 @@ int TForm::ShowModal() {
 void TForm::Close() {
   if (FModalLoop) {
     SetModalResult(mrCancel);
-  } else if (Application && Application->MainForm() == this) {
-    Application->Terminate();
+  } else if (Host && Host->IsMainForm(this)) {
+    Host->Terminate();
   } else {
     Hide();
   }
@@ -130,8 +139,7 @@ bool TForm::HandleKey(int QtKey, Qt::KeyboardModifiers Mods, char Key) {
     if (QtKey == Qt::Key_Escape) {
       B = FindDialogButton(true);
     } else {
-      auto* Link = dynamic_cast<TWidgetLink*>(Widget()->focusWidget());
-      B = Link ? dynamic_cast<TButton*>(Link->Control) : nullptr;
+      B = dynamic_cast<TButton*>(OfWidget(Widget()->focusWidget()));
       if (!B || GetParentForm(B) != this || !CanTakeKey(B))
         B = FindDialogButton(false);
     }
@@ -170,7 +178,7 @@ void TForm::BeforeDestruction() {
   SetComponentState(csDestroying);
   SetVisible(false);
   RunEvent(OnDestroy);
-  if (Application)
-    Application->ForgetForm(this);
+  if (Host)
+    Host->ForgetForm(this);
   TWinControl::BeforeDestruction();
 }

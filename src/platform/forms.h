@@ -1,6 +1,7 @@
 #pragma once
 
 #include "controls.h"
+#include "formwidget.h"
 
 #include <QEventLoop>
 
@@ -15,7 +16,24 @@ enum TPosition { poDesigned, poScreenCenter };
 constexpr int MinFormWidth = 120;
 constexpr int MinFormHeight = 20;
 
-class TForm : public TWinControl, public TModalHost {
+class TForm;
+
+// What a form needs of the application that runs it, which registers itself.
+class TFormHost {
+public:
+  virtual bool IsMainForm(const TForm* Form) const = 0;
+  // Ends the event loop the application runs.
+  virtual void Terminate() = 0;
+  // The form is going.
+  virtual void ForgetForm(TForm* Form) = 0;
+
+protected:
+  ~TFormHost() = default;
+};
+
+void SetFormHost(TFormHost* Host);
+
+class TForm : public TWinControl, public TModalHost, public TFormWindowHost {
 public:
   explicit TForm(TComponent* AOwner);
 
@@ -28,7 +46,7 @@ public:
   int ModalResult() const { return FModalResult; }
   void SetModalResult(int Value) override;
   // A modal form closes with mrCancel, the main form ends the application, any other hides.
-  void Close();
+  void Close() override;
   // Closes the form once the event loop gets to it.
   void PostClose();
 
@@ -37,7 +55,7 @@ public:
 
   TPosition Position() const { return FPosition; }
   void SetPosition(TPosition Value) { FPosition = Value; }
-  bool ShowHint() const { return FShowHint; }
+  bool ShowHint() const override { return FShowHint; }
   void SetShowHint(bool Value) { FShowHint = Value; }
   bool KeyPreview() const { return FKeyPreview; }
   void SetKeyPreview(bool Value) { FKeyPreview = Value; }
@@ -53,7 +71,7 @@ public:
 
   // Called by the form's window with every key typed into it, before any of its widgets sees
   // the key; true when consumed.
-  bool HandleKey(int QtKey, Qt::KeyboardModifiers Mods, char Key);
+  bool HandleKey(int QtKey, Qt::KeyboardModifiers Mods, char Key) override;
 
   void ControlDestroying(TControl* C) override;
 

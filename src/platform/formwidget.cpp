@@ -1,7 +1,5 @@
 #include "formwidget.h"
 
-#include "forms.h"
-
 #include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
@@ -42,7 +40,7 @@ TFormWidget::TFormWidget() {
 }
 
 bool TFormWidget::eventFilter(QObject* Receiver, QEvent* E) {
-  auto* F = static_cast<TForm*>(Control);
+  auto* F = dynamic_cast<TFormWindowHost*>(Control);
   if (!F)
     return false;
   // Keyboard input reaches the window once, before Qt hands it to the focused widget and on to
@@ -65,6 +63,6 @@ bool TFormWidget::eventFilter(QObject* Receiver, QEvent* E) {
 
 void TFormWidget::closeEvent(QCloseEvent* E) {
   E->ignore();
-  if (auto* F = static_cast<TForm*>(Control))
+  if (auto* F = dynamic_cast<TFormWindowHost*>(Control))
     SafeDispatch([F] { F->Close(); });
 }
