@@ -5,10 +5,12 @@
 
 #include "application.h"
 #include "countert.h"
+#include "zelkio.h"
 
 #include <QApplication>
 #include <QTest>
 #include <benchmark/benchmark.h>
+#include <cstdio>
 #include <cstdlib>
 
 namespace {
@@ -50,6 +52,10 @@ BENCHMARK_CAPTURE(RawCountTick, Painted, true)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  if (const std::string Problem = LoadDriverLibrary(SIM_LIBRARY); !Problem.empty()) {
+    std::fprintf(stderr, "%s\n", Problem.c_str());
+    return 1;
+  }
   QApplication Qt(argc, argv);
   TApplication App;
   App.Initialize();

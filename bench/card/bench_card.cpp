@@ -8,6 +8,8 @@ namespace {
 
 bool StartCard(benchmark::State& State) {
   static const bool Started = [] {
+    if (!LoadDriverLibrary(SIM_LIBRARY).empty())
+      return false;
     CreateDriver(0);
     SetCounterMultiplier(1, 0.071439);
     SetCntSpeedMultiplier(1, 0.071439);

@@ -2,6 +2,7 @@
 
 #include "application.h"
 #include "countert.h"
+#include "zelkio.h"
 
 #include <QApplication>
 #include <cstdio>
@@ -14,6 +15,8 @@
 namespace {
 
 bool Starting = true;
+// What keeps the card library from serving, already told on stderr.
+std::string LibraryProblem;
 QtMessageHandler DefaultHandler = nullptr;
 std::vector<std::pair<QtMsgType, QString>> PlatformMessages;
 
@@ -21,6 +24,9 @@ std::vector<std::pair<QtMsgType, QString>> PlatformMessages;
 // The platform's own messages are held back until it is known whether they matter.
 void StartupMessage(QtMsgType Type, const QMessageLogContext& Context, const QString& Message) {
   if (Starting && Type == QtFatalMsg) {
+    // Without a display, the library's line (if any) is the one line the technician gets.
+    if (!LibraryProblem.empty())
+      _exit(1);
     const char* Display = std::getenv("DISPLAY");
     if (Display && *Display)
       std::fprintf(stderr, "countertest: no display available: cannot open DISPLAY %s\n", Display);
@@ -38,6 +44,13 @@ void StartupMessage(QtMsgType Type, const QMessageLogContext& Context, const QSt
 } // namespace
 
 int main(int argc, char** argv) {
+  // The card library is loaded from the program's own folder or its installed library folder,
+  // never through a search path or from the current folder. Its problem goes to stderr at once,
+  // for a program started from a terminal, then into a box before any window.
+  LibraryProblem = LoadDriverLibrary(DriverLibraryPath(ProgramFile()));
+  if (!LibraryProblem.empty())
+    std::fprintf(stderr, "countertest: %s\n", LibraryProblem.c_str());
+
   DefaultHandler = qInstallMessageHandler(StartupMessage);
   QApplication Qt(argc, argv);
   Starting = false;
@@ -47,6 +60,10 @@ int main(int argc, char** argv) {
 
   TApplication App;
   Application->Initialize();
+  if (!LibraryProblem.empty()) {
+    Application->ShowException(LibraryProblem);
+    return 1;
+  }
   Application->CreateForm(FormCounterTest);
   Application->Run();
   return 0;

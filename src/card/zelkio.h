@@ -1,13 +1,47 @@
 #pragma once
 
-// The card binding: the driver library's twelve functions (from zelkdrv.h) and a table of 21
-// relative readings of counter 1. Each slot keeps a base, so that it reads counter 1 minus its
-// base; saving and restoring the slots around a change of counter 1 (its direction, its
-// multipliers, a zeroing) carries every relative reading across that change unaltered.
+// The card binding: the driver library's twelve functions, bound at start from the library the
+// program loads itself, and a table of 21 relative readings of counter 1. Each slot keeps a base,
+// so that it reads counter 1 minus its base; saving and restoring the slots around a change of
+// counter 1 (its direction, its multipliers, a zeroing) carries every relative reading across
+// that change unaltered.
 
 #include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
 
-#include "zelkdrv.h"
+// The driver library's functions, called through the library that LoadDriverLibrary or
+// BindDriver bound. Before that every call answers as without a card: IsCardOK false, readings 0.
+int32_t CreateDriver(int32_t Reserved);
+int16_t IsCardOK();
+int32_t EnableCounter(int32_t Counter, int32_t Enable);
+int32_t SetCounterMultiplier(int32_t Counter, double Multiplier);
+int32_t SetCntSpeedMultiplier(int32_t Counter, double Multiplier);
+int32_t SetCounterDirectionInverse(int32_t Counter, int32_t Inverse);
+int32_t SetCounter(int32_t Counter, double Value);
+double ReadCounter(int32_t Counter);
+double ReadCntSpeed(int32_t Counter);
+int32_t ReadCounterPhysValue(int32_t Counter);
+int32_t LoadZelkIoCardChips(int32_t A, int32_t B, int32_t C);
+int32_t EnableIO(int32_t Enable);
+
+// Finds each of the twelve functions through Lookup (a name to its address, or null) and binds
+// them all when every one is found. Gives the names not found, in the order above; then nothing
+// is bound and the functions bound before stay.
+std::vector<std::string> BindDriver(const std::function<void*(const char* Name)>& Lookup);
+
+// Loads the driver library at Path, which must be absolute (no search path is ever used), and
+// binds its functions. Gives the empty text on success, else a message naming the library and
+// what is wrong: a missing or unloadable file, or the functions it lacks.
+std::string LoadDriverLibrary(const std::string& Path);
+
+// Where the program at ProgramFile finds its driver library: beside itself (a portable copy),
+// else in the library folder of its installed tree (bin/../lib/<program name>/), else beside
+// itself again, the place a message then names.
+std::string DriverLibraryPath(const std::string& ProgramFile);
+
+inline constexpr const char* DriverLibraryName = "libzelkdrv.so";
 
 // Truth flags as the driver library takes them.
 constexpr int32_t DrvTrue = -1;

@@ -1,9 +1,9 @@
 #include "screen.h"
 
 #include <QGuiApplication>
+#include <QScreen>
 #include <algorithm>
 #include <cstdint>
-#include <QScreen>
 
 namespace {
 

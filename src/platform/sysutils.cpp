@@ -2,6 +2,14 @@
 
 #include <QLocale>
 #include <algorithm>
+#include <climits>
+#include <unistd.h>
+
+std::string ProgramFile() {
+  char Buffer[PATH_MAX];
+  const ssize_t N = ::readlink("/proc/self/exe", Buffer, sizeof Buffer - 1);
+  return N > 0 ? std::string(Buffer, size_t(N)) : std::string();
+}
 
 TFormatSettings& FormatSettings() {
   static TFormatSettings Settings;

@@ -42,6 +42,9 @@ bool SameText(std::string_view A, std::string_view B);
 size_t FindText(std::string_view Hay, std::string_view Needle);
 bool StartsText(std::string_view Prefix, std::string_view S);
 
+// The path of the program's own file, as the system knows it; empty when it cannot tell.
+std::string ProgramFile();
+
 // The value of a hexadecimal digit in either case, or -1.
 int HexDigit(char C);
 

@@ -10,12 +10,6 @@
 
 namespace {
 
-std::string ProgramPath() {
-  char Buffer[PATH_MAX];
-  const ssize_t N = readlink("/proc/self/exe", Buffer, sizeof Buffer - 1);
-  return N > 0 ? std::string(Buffer, size_t(N)) : std::string();
-}
-
 bool FileExists(const std::string& Path) {
   struct stat St;
   return stat(Path.c_str(), &St) == 0 && !S_ISDIR(St.st_mode);
@@ -112,7 +106,7 @@ std::string IniFilePath(const std::string& Name) {
     return Name;
   if (Name == "-")
     return "";
-  const std::string Exe = ProgramPath();
+  const std::string Exe = ProgramFile();
   const size_t Slash = Exe.rfind('/');
   std::string Result = Name;
   if (Result.empty()) {

@@ -4,6 +4,7 @@
 #include "countert.h"
 #include "keypad_driver.h"
 #include "settings_fixture.h"
+#include "zelkio.h"
 
 #include <QTest>
 #include <cstdlib>
@@ -16,6 +17,7 @@ struct AccessibilityTest : SettingsTest {
     // Fast enough that every raw-count tick of a stroke passes the jump mark.
     ::setenv("ZELKDRV_RATE", "100000", 1);
     ::setenv("ZELKDRV_START_RAW", "2147400000", 1);
+    ASSERT_EQ(LoadDriverLibrary(SIM_LIBRARY), "");
   }
   void SetUp() override {
     SettingsTest::SetUp();

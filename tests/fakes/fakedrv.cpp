@@ -35,8 +35,12 @@ void Record(const char* Name, std::vector<double> Args = {}) {
 
 } // namespace
 
+// In fakebind.cpp, which sees the program's binding rather than the library's declarations.
+void BindToProgram();
+
 void Reset() {
   S() = State{};
+  BindToProgram();
 }
 
 const std::vector<Call>& Calls() {
@@ -168,3 +172,28 @@ int32_t EnableIO(int32_t Enable) {
 }
 
 } // extern "C"
+
+void* fakedrv::Symbol(const char* Name) {
+  struct Entry {
+    const char* Name;
+    void* Address;
+  };
+  static const Entry Table[] = {
+      {"CreateDriver", reinterpret_cast<void*>(&CreateDriver)},
+      {"IsCardOK", reinterpret_cast<void*>(&IsCardOK)},
+      {"EnableCounter", reinterpret_cast<void*>(&EnableCounter)},
+      {"SetCounterMultiplier", reinterpret_cast<void*>(&SetCounterMultiplier)},
+      {"SetCntSpeedMultiplier", reinterpret_cast<void*>(&SetCntSpeedMultiplier)},
+      {"SetCounterDirectionInverse", reinterpret_cast<void*>(&SetCounterDirectionInverse)},
+      {"SetCounter", reinterpret_cast<void*>(&SetCounter)},
+      {"ReadCounter", reinterpret_cast<void*>(&ReadCounter)},
+      {"ReadCntSpeed", reinterpret_cast<void*>(&ReadCntSpeed)},
+      {"ReadCounterPhysValue", reinterpret_cast<void*>(&ReadCounterPhysValue)},
+      {"LoadZelkIoCardChips", reinterpret_cast<void*>(&LoadZelkIoCardChips)},
+      {"EnableIO", reinterpret_cast<void*>(&EnableIO)},
+  };
+  for (const Entry& E : Table)
+    if (std::string_view(E.Name) == Name)
+      return E.Address;
+  return nullptr;
+}

@@ -1,9 +1,9 @@
 #pragma once
 
-// A recording stand-in for the card's driver library. Tests link it instead of libzelkdrv.so:
-// it defines the same twelve functions, logs every call with its arguments, in order, and answers
-// with values the test scripts. Everything lives in one object file, so any use of this API also
-// pulls in the twelve functions, whatever the order of the libraries on the link line.
+// A recording stand-in for the card's driver library. It defines the same twelve functions as
+// libzelkdrv.so, logs every call with its arguments, in order, and answers with values the test
+// scripts. Reset() binds it to the program's card binding, in place of the library the program
+// loads.
 //
 // After Reset(): the card is OK (IsCardOK returns -1), every reading, speed and raw value is 0,
 // and the queues are empty.
@@ -21,6 +21,9 @@ struct Call {
 };
 
 void Reset();
+
+// The address of the fake's function Name, or null: what the program's binding looks up.
+void* Symbol(const char* Name);
 
 const std::vector<Call>& Calls();
 // The names of the calls so far, in order; handy for comparing a whole sequence.
