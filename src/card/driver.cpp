@@ -53,7 +53,9 @@ TDriver Bound;
 } // namespace
 
 #define FORWARD(R, Name, Params, Args)                                                             \
-  R Name Params { return Bound.Name Args; }
+  R Name Params {                                                                                  \
+    return Bound.Name Args;                                                                        \
+  }
 ZELKDRV_FUNCTIONS(FORWARD)
 #undef FORWARD
 

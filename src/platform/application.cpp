@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
+#include <algorithm>
 
 TApplication* Application = nullptr;
 
@@ -78,11 +79,20 @@ void TApplication::ShowExceptionLater(const std::string& Message) {
         Qt::QueuedConnection);
 }
 
+// What went wrong together (the saves of one shut-down fail alike) is told in one box, each
+// message once.
 void TApplication::ShowPendingErrors() {
   std::vector<std::string> Pending;
   Pending.swap(FPendingErrors);
+  std::vector<std::string> Distinct;
   for (const std::string& M : Pending)
-    ShowError(M);
+    if (std::find(Distinct.begin(), Distinct.end(), M) == Distinct.end())
+      Distinct.push_back(M);
+  std::string Text;
+  for (const std::string& M : Distinct)
+    Text += (Text.empty() ? "" : "\n") + M;
+  if (!Text.empty())
+    ShowError(Text);
 }
 
 int TApplication::MessageDlg(const std::string& Msg, TMsgDlgType Type, TMsgDlgButtons Buttons) {

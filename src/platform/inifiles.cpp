@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 #include <random>
 #include <string_view>
@@ -185,17 +187,30 @@ bool SameFile(const struct stat& A, const struct stat& B) {
   return A.st_dev == B.st_dev && A.st_ino == B.st_ino;
 }
 
-// Gives nothing when the file cannot be opened for writing, is no regular file, or stays
-// locked by another write until the time is up.
-std::optional<LockedFile> LockFile(const std::string& Path, Backoff& Wait) {
+// Why a write failed, in the system's words where the system refused it.
+std::string SystemReason(int Error) {
+  return std::strerror(Error);
+}
+
+const char* const LockedTooLong = "locked by another program for more than 5 seconds";
+
+// Gives nothing, with Why, when the file cannot be opened for writing, is no regular file, or
+// stays locked by another write until the time is up.
+std::optional<LockedFile> LockFile(const std::string& Path, Backoff& Wait, std::string& Why) {
   for (;;) {
     LockedFile L;
     // O_NONBLOCK keeps a FIFO standing where the file should be from blocking the program.
     L.File = Fd(::open(Path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC));
     if (!L.File.Valid() && errno == ENOENT)
       return L;
-    if (!L.File.Valid() || ::fstat(L.File.Get(), &L.St) != 0 || !S_ISREG(L.St.st_mode))
+    if (!L.File.Valid() || ::fstat(L.File.Get(), &L.St) != 0) {
+      Why = SystemReason(errno);
       return std::nullopt;
+    }
+    if (!S_ISREG(L.St.st_mode)) {
+      Why = "not a regular file";
+      return std::nullopt;
+    }
 
     struct flock Range {};
     Range.l_type = F_WRLCK;
@@ -203,16 +218,20 @@ std::optional<LockedFile> LockFile(const std::string& Path, Backoff& Wait) {
     while (::fcntl(L.File.Get(), F_OFD_SETLK, &Range) != 0) {
       if (errno != EAGAIN && errno != EACCES && errno != EINTR)
         return L;
-      if (!Wait.Wait())
+      if (!Wait.Wait()) {
+        Why = LockedTooLong;
         return std::nullopt;
+      }
     }
     struct stat Now;
     if (::stat(Path.c_str(), &Now) == 0 && SameFile(Now, L.St)) {
       L.Locked = true;
       return L;
     }
-    if (!Wait.Wait())
+    if (!Wait.Wait()) {
+      Why = LockedTooLong;
       return std::nullopt;
+    }
   }
 }
 
@@ -288,13 +307,16 @@ Fd CreateTempBeside(const std::string& Path, std::string& TempName) {
 }
 
 // Writes Text to a new temporary file beside Target, with the mode and owner of Old when the
-// file is replaced, and makes it durable. Gives its name, or nothing when anything failed.
+// file is replaced, and makes it durable. Gives its name, or nothing, with Why, when anything
+// failed.
 std::optional<std::string> WriteTemp(const std::string& Target, const std::string& Text,
-                                     const struct stat* Old) {
+                                     const struct stat* Old, std::string& Why) {
   std::string TempName;
   Fd Out = CreateTempBeside(Target, TempName);
-  if (!Out.Valid())
+  if (!Out.Valid()) {
+    Why = SystemReason(errno);
     return std::nullopt;
+  }
   bool Ok = true;
   if (Old) {
     KeepOwner(Out.Get(), *Old);
@@ -302,9 +324,14 @@ std::optional<std::string> WriteTemp(const std::string& Target, const std::strin
   }
   Ok = Ok && WriteAll(Out.Get(), Text);
   Ok = Ok && ::fsync(Out.Get()) == 0;
-  Ok = Out.Close() && Ok;
+  int Error = Ok ? 0 : errno;
+  if (!Out.Close() && Ok) {
+    Ok = false;
+    Error = errno;
+  }
   if (!Ok) {
     ::unlink(TempName.c_str());
+    Why = SystemReason(Error);
     return std::nullopt;
   }
   return TempName;
@@ -336,55 +363,83 @@ TPlaced PlaceFirst(const std::string& TempName, const std::string& Target) {
   return ::rename(TempName.c_str(), Target.c_str()) == 0 ? TPlaced::Done : TPlaced::Failed;
 }
 
-bool ReplaceEntry(const std::string& FileName, const std::string& Section, const std::string& Ident,
-                  const std::string& Value) {
+const char* const BreaksTheFile = "a name or value that would break the file";
+
+// Gives the empty text when the entry was written, else why not.
+std::string ReplaceEntry(const std::string& FileName, const std::string& Section,
+                         const std::string& Ident, const std::string& Value) {
   if (!ProfileEntryValid(Section, Ident, Value))
-    return false;
+    return BreaksTheFile;
   std::optional<std::string> Target = ResolveLinks(FileName);
   if (!Target)
-    return false;
+    return SystemReason(ELOOP);
   const Folder Dir(FolderOf(*Target));
 
+  std::string Why;
   for (Backoff Wait;;) {
-    std::optional<LockedFile> L = LockFile(*Target, Wait);
+    std::optional<LockedFile> L = LockFile(*Target, Wait, Why);
     if (!L)
-      return false;
+      return Why;
 
     if (!L->File.Valid()) {
       std::optional<std::string> New = ProfileWrite("", Section, Ident, Value);
-      std::optional<std::string> TempName = New ? WriteTemp(*Target, *New, nullptr) : std::nullopt;
+      if (!New)
+        return BreaksTheFile;
+      std::optional<std::string> TempName = WriteTemp(*Target, *New, nullptr, Why);
       if (!TempName)
-        return false;
+        return Why;
       const TPlaced Placed = PlaceFirst(*TempName, *Target);
+      const int Error = errno;
       if (Placed != TPlaced::Done)
         ::unlink(TempName->c_str());
       if (Placed == TPlaced::Taken && Wait.Wait())
         continue;
+      if (Placed == TPlaced::Taken)
+        return LockedTooLong;
       if (Placed != TPlaced::Done)
-        return false;
+        return SystemReason(Error);
       Dir.Sync();
-      return true;
+      return "";
     }
 
     // A file with no write bit at all is read-only even for root, whom open() never refuses.
     if ((L->St.st_mode & 0222) == 0)
-      return false;
+      return SystemReason(EACCES);
     if (L->Locked)
       Dir.RemoveStaleTemps(TempPrefix(BaseOf(*Target)));
     std::string Old;
     if (!ReadAll(L->File.Get(), L->St, Old))
-      return false;
+      return SystemReason(errno);
     std::optional<std::string> New = ProfileWrite(Old, Section, Ident, Value);
-    std::optional<std::string> TempName = New ? WriteTemp(*Target, *New, &L->St) : std::nullopt;
+    if (!New)
+      return BreaksTheFile;
+    std::optional<std::string> TempName = WriteTemp(*Target, *New, &L->St, Why);
     if (!TempName)
-      return false;
+      return Why;
     if (::rename(TempName->c_str(), Target->c_str()) != 0) {
+      const int Error = errno;
       ::unlink(TempName->c_str());
-      return false;
+      return SystemReason(Error);
     }
     Dir.Sync();
-    return true;
+    return "";
   }
+}
+
+// The file as the message names it: a path from the current folder made whole.
+std::string FullPath(const std::string& FileName) {
+  if (FileName.empty() || FileName.front() == '/')
+    return FileName;
+  char Buffer[PATH_MAX];
+  if (!::getcwd(Buffer, sizeof Buffer))
+    return FileName;
+  std::string_view Name = FileName;
+  while (Name.starts_with("./"))
+    Name.remove_prefix(2);
+  std::string Dir = Buffer;
+  if (Dir != "/")
+    Dir += '/';
+  return Dir + std::string(Name);
 }
 
 } // namespace
@@ -410,6 +465,8 @@ std::string TIniFile::ReadString(const std::string& Section, const std::string& 
 
 void TIniFile::WriteString(const std::string& Section, const std::string& Ident,
                            const std::string& Value) {
-  if (FFileName.empty() || !ReplaceEntry(FFileName, Section, Ident, Value))
-    throw Exception("Unable to write to " + FFileName);
+  const std::string Why =
+      FFileName.empty() ? "no file name" : ReplaceEntry(FFileName, Section, Ident, Value);
+  if (!Why.empty())
+    throw Exception("Unable to write to " + FullPath(FFileName) + ": " + Why);
 }

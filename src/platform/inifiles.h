@@ -16,7 +16,8 @@ public:
                          const std::string& Default);
 
   // Sets Ident in Section, creating the file, the section or the key as needed. The file is
-  // replaced as a whole or not at all; on failure raises Exception "Unable to write to <path>".
+  // replaced as a whole or not at all; on failure raises Exception "Unable to write to <path>:
+  // <reason>", with the full path and the system's reason.
   // Writes of the same file, from any process or thread, take turns, so each one sees the
   // writes that finished before it; one that waits for its turn for more than a few seconds
   // fails. A write also removes the temporary files that killed writes of this file left

@@ -522,7 +522,8 @@ TEST_F(WindowTest, MultiplierReachesTheDriverAlsoWhenItCannotBeSaved) {
   AnswerKeypad("0.5");
   QTest::mouseClick(F->kParamMult->ValuePanel()->Widget(), Qt::LeftButton);
   EXPECT_EQ(F->kParamMult->Value(), 0.5);
-  EXPECT_EQ(Errors, std::vector<std::string>{"Unable to write to " + Path("plain/x.ini")});
+  EXPECT_EQ(Errors, std::vector<std::string>{"Unable to write to " + Path("plain/x.ini") +
+                                             ": Not a directory"});
   EXPECT_EQ(Sequence(), (std::vector<Sent>{{"SetCounterMultiplier", {1, 0.5}},
                                            {"SetCntSpeedMultiplier", {1, 0.5}}}));
 }
@@ -539,8 +540,9 @@ TEST_F(WindowTest, FailedSaveAtShutDownIsShownOnceTheWindowHasGone) {
   };
   fakedrv::ClearCalls();
   App.reset();
-  // Saved by FormDestroy and once more by the panel itself.
-  EXPECT_EQ(Errors, std::vector<std::string>(2, "Unable to write to " + Path("plain/x.ini")));
+  // Saved by FormDestroy and once more by the panel itself: one box says it once.
+  EXPECT_EQ(Errors, std::vector<std::string>{"Unable to write to " + Path("plain/x.ini") +
+                                             ": Not a directory"});
   EXPECT_TRUE(GoneFirst);
   EXPECT_TRUE(fakedrv::Calls().empty());
 }

@@ -369,6 +369,7 @@ TEST_F(CounterTest, FailedSaveOnDestructionIsReportedNotThrown) {
   Other->Ini()->SetIniSection("-");
   EXPECT_NO_THROW(TComponent::Free(Form));
   EXPECT_TRUE(QTest::qWaitFor([&] { return !Errors.empty(); }));
-  EXPECT_EQ(Errors, std::vector<std::string>{"Unable to write to " + Path("plain/x.ini")});
+  EXPECT_EQ(Errors, std::vector<std::string>{"Unable to write to " + Path("plain/x.ini") +
+                                             ": Not a directory"});
   EXPECT_EQ(Entries(), (std::vector<std::string>{"display_test.ini", "plain"}));
 }

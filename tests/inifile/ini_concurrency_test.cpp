@@ -252,7 +252,8 @@ TEST_F(IniConcurrencyTest, AWriteGivesUpOnAFileThatStaysLocked) {
   } catch (const Exception& E) {
     Message = E.Message;
   }
-  EXPECT_EQ(Message, "Unable to write to " + Path("s.ini"));
+  EXPECT_EQ(Message, "Unable to write to " + Path("s.ini") +
+                         ": locked by another program for more than 5 seconds");
   EXPECT_EQ(Get("s.ini"), Original);
   EXPECT_EQ(Entries(), std::vector<std::string>{"s.ini"});
 }

@@ -29,38 +29,55 @@ mode_t ModeOf(const std::string& Path) {
   return St.st_mode & 07777;
 }
 
+// The message names the file and says why, in the system's words where the system refused.
 void ExpectWriteError(const std::string& FileName, const std::string& Section,
-                      const std::string& Key, const std::string& Value) {
+                      const std::string& Key, const std::string& Value, const std::string& Why) {
   try {
     TIniFile(FileName).WriteString(Section, Key, Value);
     ADD_FAILURE() << "the write did not fail";
   } catch (const Exception& E) {
-    EXPECT_EQ(E.Message, "Unable to write to " + FileName);
+    EXPECT_EQ(E.Message, "Unable to write to " + FileName + ": " + Why);
   }
 }
 
 TEST_F(IniSafetyTest, AReadOnlyFileIsNotReplaced) {
   Put("ro.ini", Original);
   ASSERT_EQ(::chmod(Path("ro.ini").c_str(), 0444), 0);
-  ExpectWriteError(Path("ro.ini"), "A", "k", "2");
+  ExpectWriteError(Path("ro.ini"), "A", "k", "2", "Permission denied");
   EXPECT_EQ(Get("ro.ini"), Original);
   EXPECT_EQ(ModeOf(Path("ro.ini")), 0444u);
   EXPECT_EQ(Entries(), std::vector<std::string>{"ro.ini"});
 }
 
 TEST_F(IniSafetyTest, AnUnwritableFolderGivesTheError) {
-  ExpectWriteError(Path("no-such-folder/s.ini"), "A", "k", "v");
+  ExpectWriteError(Path("no-such-folder/s.ini"), "A", "k", "v", "No such file or directory");
   Put("plain", Original);
-  ExpectWriteError(Path("plain/s.ini"), "A", "k", "v");
+  ExpectWriteError(Path("plain/s.ini"), "A", "k", "v", "Not a directory");
   EXPECT_EQ(Get("plain"), Original);
   std::filesystem::create_directory(Path("folder.ini"));
-  ExpectWriteError(Path("folder.ini"), "A", "k", "v");
+  ExpectWriteError(Path("folder.ini"), "A", "k", "v", "Is a directory");
   EXPECT_TRUE(std::filesystem::is_directory(Path("folder.ini")));
   EXPECT_EQ(Entries(), (std::vector<std::string>{"folder.ini", "plain"}));
 }
 
 TEST_F(IniSafetyTest, AnEmptyFileNameNeverTouchesAFile) {
-  ExpectWriteError("", "A", "k", "v");
+  ExpectWriteError("", "A", "k", "v", "no file name");
+}
+
+TEST_F(IniSafetyTest, TheMessageGivesTheFullPathOfAFileNamedFromTheCurrentFolder) {
+  char Buffer[4096];
+  ASSERT_NE(::getcwd(Buffer, sizeof Buffer), nullptr);
+  const std::string Old = Buffer;
+  ASSERT_EQ(::chdir(Dir.c_str()), 0);
+  std::filesystem::create_directory(Path("here.ini"));
+  std::string Message;
+  try {
+    TIniFile("./here.ini").WriteString("A", "k", "v");
+  } catch (const Exception& E) {
+    Message = E.Message;
+  }
+  ASSERT_EQ(::chdir(Old.c_str()), 0);
+  EXPECT_EQ(Message, "Unable to write to " + Path("here.ini") + ": Is a directory");
 }
 
 TEST_F(IniSafetyTest, AFullDiskLeavesTheOldFileIntact) {
@@ -82,9 +99,9 @@ TEST_F(IniSafetyTest, AFullDiskLeavesTheOldFileIntact) {
     }
   ::setrlimit(RLIMIT_FSIZE, &Saved);
   std::signal(SIGXFSZ, OldHandler);
-  EXPECT_EQ(Message[0], "Unable to write to " + Path("full.ini"));
+  EXPECT_EQ(Message[0], "Unable to write to " + Path("full.ini") + ": File too large");
   // A file that did not exist is not left behind empty.
-  EXPECT_EQ(Message[1], "Unable to write to " + Path("new.ini"));
+  EXPECT_EQ(Message[1], "Unable to write to " + Path("new.ini") + ": File too large");
   EXPECT_EQ(Get("full.ini"), Original);
   EXPECT_EQ(Entries(), std::vector<std::string>{"full.ini"});
 }
@@ -162,7 +179,8 @@ TEST_F(IniSafetyTest, AFullFileSystemLeavesTheOldFileIntact) {
   if (Report.starts_with("skip: "))
     GTEST_SKIP() << "no small tmpfs can be mounted here (" << Report.substr(6) << ")";
   EXPECT_EQ(Lines(Report),
-            (std::vector<std::string>{"Unable to write to " + File, "intact", "filler full.ini "}));
+            (std::vector<std::string>{"Unable to write to " + File + ": No space left on device",
+                                      "intact", "filler full.ini "}));
 }
 
 TEST_F(IniSafetyTest, AFolderWithoutWritePermissionGivesTheErrorAndReadsStillWork) {
@@ -195,7 +213,9 @@ TEST_F(IniSafetyTest, AFolderWithoutWritePermissionGivesTheErrorAndReadsStillWor
       EXPECT_EQ(Lines(Report), (std::vector<std::string>{"1", "no error", "2"}));
       EXPECT_EQ(Get("f/s.ini"), "; keep me\r\n[A]\r\nk=2\r\n");
     } else {
-      EXPECT_EQ(Lines(Report), (std::vector<std::string>{"1", "Unable to write to " + File, "1"}));
+      EXPECT_EQ(Lines(Report),
+                (std::vector<std::string>{"1", "Unable to write to " + File + ": Permission denied",
+                                          "1"}));
       EXPECT_EQ(Get("f/s.ini"), Original);
     }
     EXPECT_EQ(Entries("f"), std::vector<std::string>{"s.ini"});
@@ -265,7 +285,7 @@ TEST_F(IniSafetyTest, AWriteThroughASymbolicLinkReplacesItsTarget) {
 
   std::filesystem::create_symlink("loop-b.ini", Path("loop-a.ini"));
   std::filesystem::create_symlink("loop-a.ini", Path("loop-b.ini"));
-  ExpectWriteError(Path("loop-a.ini"), "A", "k", "v");
+  ExpectWriteError(Path("loop-a.ini"), "A", "k", "v", "Too many levels of symbolic links");
 }
 
 struct BadEntry {
@@ -292,9 +312,10 @@ TEST_F(IniSafetyTest, EntriesThatWouldBreakTheFileAreRefused) {
   Put("s.ini", Original);
   for (const BadEntry& C : Cases) {
     SCOPED_TRACE(C.Name);
-    ExpectWriteError(Path("s.ini"), C.Section, C.Key, C.Value);
+    const char* Why = "a name or value that would break the file";
+    ExpectWriteError(Path("s.ini"), C.Section, C.Key, C.Value, Why);
     EXPECT_EQ(Get("s.ini"), Original);
-    ExpectWriteError(Path("missing.ini"), C.Section, C.Key, C.Value);
+    ExpectWriteError(Path("missing.ini"), C.Section, C.Key, C.Value, Why);
     EXPECT_EQ(Entries(), std::vector<std::string>{"s.ini"});
   }
 }

@@ -60,6 +60,16 @@ TEST_F(ApplicationTest, ErrorsReportedLaterAreShownAfterTheFact) {
   EXPECT_EQ(Errors, std::vector<std::string>{"Unable to write to a.ini"});
 }
 
+TEST_F(ApplicationTest, ErrorsReportedTogetherAreShownInOneBoxEachOnce) {
+  ReportErrorLater("Unable to write to /a.ini: Permission denied");
+  ReportErrorLater("Unable to write to /b.ini: Is a directory");
+  ReportErrorLater("Unable to write to /a.ini: Permission denied");
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !Errors.empty(); }));
+  QTest::qWait(10);
+  EXPECT_EQ(Errors, std::vector<std::string>{"Unable to write to /a.ini: Permission denied\n"
+                                             "Unable to write to /b.ini: Is a directory"});
+}
+
 TEST(Application, PendingErrorsAreShownWhenTheApplicationEnds) {
   std::vector<std::string> Errors;
   {

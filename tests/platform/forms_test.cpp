@@ -247,8 +247,8 @@ TEST_F(FormsTest, ErrorsOfHideAndDestroyHandlersAreShownOnceTheFormHasGone) {
   TComponent::Free(F);
   EXPECT_TRUE(W.isNull());
   EXPECT_TRUE(Errors.empty());
-  EXPECT_TRUE(QTest::qWaitFor([&] { return Errors.size() == 2; }));
-  EXPECT_EQ(Errors, (std::vector<std::string>{"hide failed", "Unable to write to a.ini"}));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !Errors.empty(); }));
+  EXPECT_EQ(Errors, (std::vector<std::string>{"hide failed\nUnable to write to a.ini"}));
   // Outside the destruction an error is shown at once.
   auto* G = new TForm(&App);
   G->OnShow = [](TObject*) { throw Exception("show failed"); };

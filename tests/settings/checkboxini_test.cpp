@@ -147,7 +147,8 @@ TEST_F(CheckBoxIniTest, FailedWriteOnUserClickIsShownAndStateStays) {
   static_cast<QCheckBox*>(F->Update->Widget())->click();
   EXPECT_EQ(F->Update->State(), cbChecked);
   EXPECT_EQ(F->Log.back(), "update 1");
-  EXPECT_EQ(Errors, std::vector<std::string>{"Unable to write to ./settings_test.ini"});
+  EXPECT_EQ(Errors,
+            std::vector<std::string>{"Unable to write to " + Path(Ini) + ": Permission denied"});
   EXPECT_EQ(Get(Ini), "[FormCounterTest-Params]\r\n");
   TComponent::Free(F);
 }
@@ -160,7 +161,10 @@ TEST_F(CheckBoxIniTest, FailedWriteWhileLoadingIsShownLaterAndTheFormLoads) {
   EXPECT_EQ(F->Swap->State(), cbUnchecked);
   EXPECT_EQ(F->Update->State(), cbChecked);
   EXPECT_EQ(F->Update->ComponentState() & csLoading, 0u);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return Errors.size() == 2; }));
-  EXPECT_EQ(Errors, std::vector<std::string>(2, "Unable to write to ./settings_test.ini"));
+  // Both boxes failed to store their loaded state: one box says so once.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !Errors.empty(); }));
+  QTest::qWait(10);
+  EXPECT_EQ(Errors,
+            std::vector<std::string>{"Unable to write to " + Path(Ini) + ": Permission denied"});
   TComponent::Free(F);
 }

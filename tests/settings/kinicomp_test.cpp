@@ -358,7 +358,7 @@ TEST_F(SettingsTest, NameDashReadsNothingAndFailsToWrite) {
     Ini.SaveValue();
     FAIL() << "no error";
   } catch (const Exception& E) {
-    EXPECT_EQ(E.Message, "Unable to write to ");
+    EXPECT_EQ(E.Message, "Unable to write to : no file name");
   }
 }
 
@@ -374,7 +374,7 @@ TEST_F(SettingsTest, FailedWriteReachesTheCaller) {
     Ini.SaveValue();
     FAIL() << "no error";
   } catch (const Exception& E) {
-    EXPECT_EQ(E.Message, "Unable to write to " + Path("ro.ini"));
+    EXPECT_EQ(E.Message, "Unable to write to " + Path("ro.ini") + ": Permission denied");
   }
   EXPECT_EQ(Get("ro.ini"), "[X-Params]\r\nV=1\r\n");
 }

@@ -117,6 +117,7 @@ TEST_F(SavePosTest, FailedWriteOnDestroyIsShownAfterwardsAndOtherSavesHappen) {
   EXPECT_EQ(Get("other.ini"), "[Pos]\r\nFormCounterTest=207,234,621,207\r\n");
   EXPECT_TRUE(Errors.empty());
   App.reset(); // the shut-down shows what could not be saved
-  EXPECT_EQ(Errors, std::vector<std::string>{"Unable to write to ./settings_test.ini"});
+  EXPECT_EQ(Errors,
+            std::vector<std::string>{"Unable to write to " + Path(Ini) + ": Permission denied"});
   EXPECT_EQ(Get(Ini), "[Pos]\r\n");
 }
