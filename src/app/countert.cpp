@@ -228,8 +228,10 @@ void TFormCounterTest::FormHide(TObject*) {
   Timer1->SetEnabled(false);
 }
 
+// Only a Multiplier this instance changed (the start-up correction of 0 included): a second
+// instance must not revert a calibration made in the first.
 void TFormCounterTest::FormDestroy(TObject*) {
-  kParamMult->Ini()->SaveValue();
+  kParamMult->Ini()->SaveIfChanged();
 }
 
 void TFormCounterTest::Timer1Timer(TObject*) {

@@ -63,10 +63,11 @@ TCounter::~TCounter() {
 }
 
 // The owner frees what it owns before any destructor body runs, so the value goes to the INI
-// file here. A failed write is reported, not raised: the rest of the window still goes.
+// file here, when it changed. A failed write is reported, not raised: the rest of the window
+// still goes.
 void TCounter::BeforeDestruction() {
   try {
-    FIni->SaveValue();
+    FIni->SaveIfChanged();
   } catch (const std::exception& E) {
     ReportErrorLater(E.what());
   }

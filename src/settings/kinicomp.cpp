@@ -2,6 +2,7 @@
 
 #include "numtext.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <pwd.h>
@@ -222,8 +223,12 @@ void TIniSave::LoadValue() {
   const std::string Key = GetKeyName();
   const std::string Section = GetSectionName();
   const std::string Text = Ini->ReadString(Section, Key, "");
-  if (!Text.empty())
+  FKnownPlace = TKeyPlace{Ini->FileName(), Section, Key};
+  FKnownTexts = {Text};
+  if (!Text.empty()) {
     SetAsString(Text);
+    FKnownTexts.push_back(GetAsString());
+  }
 }
 
 void TIniSave::SaveValue() {
@@ -234,6 +239,19 @@ void TIniSave::SaveValue() {
   const std::string Key = GetKeyName();
   const std::string Section = GetSectionName();
   Ini->WriteString(Section, Key, Text);
+  FKnownPlace = TKeyPlace{Ini->FileName(), Section, Key};
+  FKnownTexts = {Text};
+}
+
+TIniSave::TKeyPlace TIniSave::Place() {
+  return {IniFilePath(FIniName), GetSectionName(), GetKeyName()};
+}
+
+void TIniSave::SaveIfChanged() {
+  if (FKnownPlace && *FKnownPlace == Place() &&
+      std::find(FKnownTexts.begin(), FKnownTexts.end(), GetAsString()) != FKnownTexts.end())
+    return;
+  SaveValue();
 }
 
 void TIniSave::StoreValue() {

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 // Where the INI file named Name lies. A Name with a "/" is taken as it stands; "-" gives the
 // empty path; otherwise the program's own name stands in for an empty Name, ".ini" is added
@@ -63,6 +64,10 @@ public:
   virtual std::string GetSectionName();
   virtual void LoadValue();
   virtual void SaveValue();
+  // SaveValue, but only when the value's text differs from what this binding last read from its
+  // key or wrote to it: at shut-down, a value this instance left alone must not overwrite a
+  // newer one that another instance wrote meanwhile.
+  virtual void SaveIfChanged();
   virtual void StoreValue();
   virtual void AutoStore();
   virtual void SetAsString(const std::string& Value);
@@ -72,6 +77,16 @@ public:
 
 private:
   std::string DefaultGenName() const;
+  // Where a text was read or written: the file, the section and the key.
+  struct TKeyPlace {
+    std::string File, Section, Key;
+    bool operator==(const TKeyPlace&) const = default;
+  };
+  TKeyPlace Place();
+  // The texts known to stand under the key: the one read and the component's own form of it,
+  // or the one written. Empty until the key is read or written.
+  std::optional<TKeyPlace> FKnownPlace;
+  std::vector<std::string> FKnownTexts;
 
   bool FAutoSave = false;
   std::string FSaveName;

@@ -17,11 +17,12 @@ TSavePos::TSavePos(TComponent* AOwner)
   FIni->SetIniSection("Pos");
 }
 
-// A failed write must not leave the destructor: it is shown after the fact, and the other
-// components of the window still save their values.
+// Bounds this instance did not change are left to the instance that did. A failed write must not
+// leave the destructor: it is shown after the fact, and the other components of the window still
+// save their values.
 TSavePos::~TSavePos() {
   try {
-    FIni->SaveValue();
+    FIni->SaveIfChanged();
   } catch (const std::exception& E) {
     ReportErrorLater(E.what());
   }

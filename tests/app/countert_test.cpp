@@ -394,6 +394,32 @@ TEST_F(WindowTest, ShutDownSavesMultiplierThenEachPanelAndTheBoundsAndCallsNoDri
                       "FormCounterTest=207,234,621,207\r\n");
 }
 
+// A second instance that never touched the Multiplier closes after the first one set it: the
+// calibration stays; what this instance did change is written as before.
+TEST_F(WindowTest, ShutDownWritesOnlyWhatThisInstanceChanged) {
+  const std::string Stored = "[FormCounterTest-Params]\r\nMult=2.000000\r\nCounter1=1.00\r\n"
+                             "Counter1Speed=5.00\r\nPhys=7\r\n[Pos]\r\n"
+                             "FormCounterTest=207,234,621,207\r\n";
+  TFormCounterTest* F = Start(Stored);
+  EXPECT_EQ(F->kParamMult->Value(), 2.0);
+  // Meanwhile the other instance calibrated and moved its window.
+  Put(Ini, "[FormCounterTest-Params]\r\nMult=3.000000\r\nCounter1=1.00\r\n"
+           "Counter1Speed=5.00\r\nPhys=7\r\n[Pos]\r\nFormCounterTest=10,20,621,207\r\n");
+  F->Counter1->SetValue(12.375);
+  F->CounterPhys->SetValue(7); // the raw count stood still
+  App.reset();
+  EXPECT_EQ(Get(Ini), "[FormCounterTest-Params]\r\nMult=3.000000\r\nCounter1=12.38\r\n"
+                      "Counter1Speed=5.00\r\nPhys=7\r\n[Pos]\r\n"
+                      "FormCounterTest=10,20,621,207\r\n");
+}
+
+TEST_F(WindowTest, TheStartUpCorrectionOfAZeroMultiplierIsWrittenAtShutDown) {
+  Start("[FormCounterTest-Params]\r\nMult=0.000000\r\n");
+  EXPECT_EQ(FormCounterTest->kParamMult->Value(), 0.09);
+  App.reset();
+  EXPECT_NE(Get(Ini).find("Mult=0.090000\r\n"), std::string::npos) << Get(Ini);
+}
+
 TEST_F(WindowTest, ClosingTheWindowEndsTheProgramWhicheverWay) {
   for (bool CloseBox : {false, true}) {
     TFormCounterTest* F = Start();

@@ -378,3 +378,37 @@ TEST_F(SettingsTest, FailedWriteReachesTheCaller) {
   }
   EXPECT_EQ(Get("ro.ini"), "[X-Params]\r\nV=1\r\n");
 }
+
+// A value this instance did not change must not overwrite what another instance wrote since.
+TEST_F(SettingsTest, SaveIfChangedWritesOnlyAValueThisInstanceChanged) {
+  TBoundValue B("Form1", "Mult");
+  TValueHolder* H = B.H;
+  TIniSave& Ini = B.Ini;
+  Ini.SetIniName(Path("a.ini"));
+  Put("a.ini", "[Form1-Params]\r\nMult=2.000000\r\n");
+  Ini.LoadValue();
+  Put("a.ini", "[Form1-Params]\r\nMult=3.000000\r\n"); // another instance's later write
+  Ini.SaveIfChanged();
+  EXPECT_EQ(Get("a.ini"), "[Form1-Params]\r\nMult=3.000000\r\n");
+
+  // A value this instance changed is written, and then it is what this instance last wrote.
+  H->SetValue("0.090000");
+  Ini.SaveIfChanged();
+  EXPECT_EQ(Get("a.ini"), "[Form1-Params]\r\nMult=0.090000\r\n");
+  Put("a.ini", "[Form1-Params]\r\nMult=4.000000\r\n");
+  Ini.SaveIfChanged();
+  EXPECT_EQ(Get("a.ini"), "[Form1-Params]\r\nMult=4.000000\r\n");
+
+  // Another file, section or key is another place: what was known of the first says nothing.
+  Ini.SetIniName(Path("b.ini"));
+  Ini.SaveIfChanged();
+  EXPECT_EQ(Get("b.ini"), "[Form1-Params]\r\nMult=0.090000\r\n");
+}
+
+TEST_F(SettingsTest, SaveIfChangedWritesWhatWasNeverReadOrWritten) {
+  TBoundValue B("Form1", "V");
+  B.Ini.SetIniName(Path("a.ini"));
+  B.H->SetValue("5");
+  B.Ini.SaveIfChanged(); // nothing was read: a first start writes its values
+  EXPECT_EQ(Get("a.ini"), "[Form1-Params]\r\nV=5\r\n");
+}
