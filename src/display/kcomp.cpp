@@ -74,9 +74,18 @@ void TCounter::BeforeDestruction() {
   TPanel::BeforeDestruction();
 }
 
+// The INI file may have been written under other regional settings: a calibration must keep
+// its value, not become ten thousand times larger or the default.
 void TCounter::Loaded() {
   TPanel::Loaded();
-  FIni->LoadValue();
+  FLoadingStored = true;
+  try {
+    FIni->LoadValue();
+  } catch (...) {
+    FLoadingStored = false;
+    throw;
+  }
+  FLoadingStored = false;
 }
 
 TAlignment TCounter::Alignment() const {
@@ -203,6 +212,11 @@ void TCounter::AddValue(double X) {
 
 void TCounter::SetAsString(const std::string& Text) {
   try {
+    if (FLoadingStored)
+      if (const std::optional<double> Other = ValueInOtherConvention(Text, FDesim)) {
+        SetValue(*Other);
+        return;
+      }
     SetValue(TextToFloat(Text));
   } catch (...) {
     SetValue(0);

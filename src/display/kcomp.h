@@ -60,7 +60,8 @@ public:
   // Stores the count, then writes Value again with the value it has.
   virtual void SetDesim(int Value);
   virtual void AddValue(double X);
-  // Any text; what cannot be read, or fails to be written, gives 0.
+  // Any text; what cannot be read, or fails to be written, gives 0. While the stored value loads,
+  // a text written under the other usual regional convention reads as its number.
   virtual void SetAsString(const std::string& Value);
   virtual std::string AsString() const;
   virtual double Value() const;
@@ -96,4 +97,7 @@ private:
   int FLabelWidth = 0;
   int FLabelHeight = 12;
   std::unique_ptr<TIniSave> FIni;
+  // While the stored value is being loaded: a text of the other usual regional convention is
+  // read as that convention's number.
+  bool FLoadingStored = false;
 };

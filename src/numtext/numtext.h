@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 // Number texts in the user's locale. The separators come from FormatSettings() and are read
@@ -19,6 +20,15 @@ std::string CleanNumberText(const std::string& S);
 // on the ',' path.
 double TextToFloatDef(const std::string& S, double Default);
 double TextToFloat(const std::string& S);
+
+// A stored number text written under the usual regional convention other than the current one
+// (',' as the decimal point with '.', a blank or no grouping; '.' with ',' or no grouping),
+// for a value shown with Decimals decimals: its value when the text has that convention's exact
+// shape and not the current one's, else nothing (the text reads as it always did). The exact
+// shape: an optional '-', a whole part ungrouped or grouped in threes, then, for Decimals above
+// 0, the decimal separator and one or more digits. Decimals below 0 (the general format) give
+// nothing.
+std::optional<double> ValueInOtherConvention(const std::string& Text, int Decimals);
 
 // Desim below 0: the general format (15 significant digits, no grouping). Otherwise Desim
 // decimals (18 is the most; a larger count means 2) with thousand separators.

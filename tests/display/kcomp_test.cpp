@@ -341,6 +341,33 @@ TEST_F(CounterTest, AValueLeftAloneIsNotWrittenWhenThePanelGoes) {
   }
 }
 
+// A value stored under the other usual regional convention keeps its value when the panel loads
+// it; the same text given later reads as it always did.
+TEST_F(CounterTest, AStoredValueOfTheOtherConventionLoadsAsItsNumber) {
+  const struct {
+    char Decimal, Thousand;
+    const char* Stored;
+    double Loaded;
+  } Cases[] = {
+      {'.', ',', "5,00", 5.0},    {'.', ',', "1.234,50", 1234.5}, {'.', ',', "1,234.50", 1234.5},
+      {',', '.', "2.50", 2.5},    {',', '.', "1,234.50", 1234.5}, {',', '.', "1.234,50", 1234.5},
+      {'.', ',', "12.5x", 125.0},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Stored);
+    UseSeparators(C.Decimal, C.Thousand);
+    Put(Ini, std::string("[FormCounterTest-Params]\r\nCounter1=") + C.Stored + "\r\n");
+    auto* F = CreateFormObject<TPanelForm>(App.get());
+    EXPECT_EQ(F->Counter1->Value(), C.Loaded);
+    TComponent::Free(F);
+  }
+  UseSeparators('.', ',');
+  TCounter* C = NewCounter("Counter2");
+  C->SetDesim(2);
+  C->SetAsString("5,00");
+  EXPECT_EQ(C->Value(), 500.0);
+}
+
 TEST_F(CounterTest, AutoSaveStoresEveryWriteButNoneWhileLoading) {
   TCounter* C = NewCounter("CounterPhys");
   C->Ini()->SetAutoSave(true);
