@@ -37,6 +37,8 @@ TCounter::TCounter(TComponent* AOwner) : TPanel(AOwner) {
   FValuePanel->SetColor(8454143);
   FValuePanel->SetBevelInner(bvLowered);
   FValuePanel->SetBevelWidth(4);
+  // A number cut at the panel's edge would read as another number.
+  FValuePanel->SetFitText(true);
   // The component's own face: no bevel, its parent's colour.
   TPanel::SetBevelOuter(bvNone);
   TControl::SetParentColor(true);

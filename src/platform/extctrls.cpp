@@ -3,7 +3,10 @@
 #include "controlwidget.h"
 #include "qtstr.h"
 
+#include <QHelpEvent>
 #include <QPainter>
+#include <QToolTip>
+#include <algorithm>
 
 namespace {
 
@@ -17,6 +20,18 @@ protected:
       return;
     QPainter P(this);
     static_cast<TPanel*>(Control)->Paint(P);
+  }
+  // Where the face shows hashes, the tooltip shows what they stand for.
+  bool event(QEvent* E) override {
+    if (E->type() == QEvent::ToolTip && Control) {
+      const auto* P = static_cast<TPanel*>(Control);
+      const QString Whole = ToQString(P->Text());
+      if (P->FitText() && P->FittedText() != Whole) {
+        QToolTip::showText(static_cast<QHelpEvent*>(E)->globalPos(), Whole, this);
+        return true;
+      }
+    }
+    return TControlWidget<QWidget>::event(E);
   }
 };
 
@@ -88,6 +103,36 @@ void TPanel::SetAlignment(TAlignment Value) {
   Repaint();
 }
 
+void TPanel::SetFitText(bool Value) {
+  FFitText = Value;
+  Repaint();
+}
+
+QString TPanel::FittedText(QFont* Font) const {
+  const QString Whole = ToQString(Text());
+  QFont F = Widget()->font();
+  if (FFitText && !Whole.isEmpty()) {
+    const int Room = ClientRect().width();
+    const int Smallest = std::max(1, qRound(7.0 * Widget()->logicalDpiY() / 72.0));
+    for (int Pixels = QFontInfo(F).pixelSize(); Pixels >= Smallest; --Pixels) {
+      F.setPixelSize(Pixels);
+      if (QFontMetrics(F).horizontalAdvance(Whole) <= Room) {
+        if (Font)
+          *Font = F;
+        return Whole;
+      }
+    }
+    F = Widget()->font();
+    const int Hash = std::max(1, QFontMetrics(F).horizontalAdvance(QLatin1Char('#')));
+    if (Font)
+      *Font = F;
+    return QString(std::max(Room, 0) / Hash, QLatin1Char('#'));
+  }
+  if (Font)
+    *Font = F;
+  return Whole;
+}
+
 QRect TPanel::ClientRect() const {
   int Inset = FBorderWidth;
   if (FBevelOuter != bvNone)
@@ -113,13 +158,14 @@ void TPanel::Paint(QPainter& P) {
   P.fillRect(R, Face);
   if (Text().empty())
     return;
-  P.setFont(Widget()->font());
+  QFont Fitted;
+  const QString Shown = FittedText(&Fitted);
+  P.setFont(Fitted);
   P.setPen(ColorToQColor(Font().Color));
   const int H = FAlignment == taLeftJustify    ? Qt::AlignLeft
                 : FAlignment == taRightJustify ? Qt::AlignRight
                                                : Qt::AlignHCenter;
-  P.drawText(R, H | Qt::AlignVCenter | Qt::TextSingleLine | Qt::TextHideMnemonic,
-             ToQString(Text()));
+  P.drawText(R, H | Qt::AlignVCenter | Qt::TextSingleLine | Qt::TextHideMnemonic, Shown);
 }
 
 const TClassInfo& TTimer::StaticClassInfo() {

@@ -27,6 +27,14 @@ public:
   TAlignment Alignment() const { return FAlignment; }
   void SetAlignment(TAlignment Value);
 
+  // A panel that fits its caption draws it in a smaller font, down to 7 points, where it does
+  // not fit its face; where it still does not fit, a fill of '#' stands in and the whole caption
+  // shows as the tooltip. A value must never show as a part of itself.
+  bool FitText() const { return FFitText; }
+  void SetFitText(bool Value);
+  // What the face shows of the caption, and in which font.
+  QString FittedText(QFont* Font = nullptr) const;
+
   QRect ClientRect() const override;
   void Paint(QPainter& P);
 
@@ -41,6 +49,7 @@ private:
   int FBevelWidth = 1;
   int FBorderWidth = 0;
   TAlignment FAlignment = taCenter;
+  bool FFitText = false;
 };
 
 // A message timer: its ticks are handled on the user-interface thread, also inside modal loops.

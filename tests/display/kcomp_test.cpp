@@ -1,5 +1,6 @@
 #include "accessible_listener.h"
 #include "kcomp.h"
+#include "numtext.h"
 #include "separators.h"
 #include "settings_fixture.h"
 
@@ -366,6 +367,36 @@ TEST_F(CounterTest, AStoredValueOfTheOtherConventionLoadsAsItsNumber) {
   C->SetDesim(2);
   C->SetAsString("5,00");
   EXPECT_EQ(C->Value(), 500.0);
+}
+
+// The Multiplier's panel and the largest values the keypad takes, with the regional grouping on:
+// each shows whole, in a smaller font, or as '#' with the whole value at hand; the caption keeps
+// its room.
+TEST_F(CounterTest, AValueIsShownWholeOrAsHashesNeverAsAnotherNumber) {
+  Form->Show();
+  TCounter* C = NewCounter("kParamMult");
+  TFont Font;
+  Font.Height = -10;
+  C->SetFont(Font);
+  C->SetBounds(326, 2, 110, 20);
+  C->SetBevelWidth(1);
+  C->SetLabelWidth(45);
+  C->SetCaption("Multiplier");
+  C->SetDesim(6);
+  for (double V : {100000.0, -100000.0, 10000.0, -4344.5, 0.071439, 1e15}) {
+    SCOPED_TRACE(V);
+    C->SetValue(V);
+    const QString Whole = QString::fromStdString(FormatDesim(6, V));
+    QFont Drawn;
+    const QString Shown = C->ValuePanel()->FittedText(&Drawn);
+    EXPECT_TRUE(Shown == Whole || Shown == QString(Shown.size(), QLatin1Char('#')))
+        << Shown.toStdString();
+    EXPECT_LE(QFontMetrics(Drawn).horizontalAdvance(Shown), C->ValuePanel()->ClientRect().width());
+    EXPECT_EQ(C->AccessibleValue(), Whole.toStdString());
+    EXPECT_EQ(C->LabelPanel()->Width(), 45);
+  }
+  C->SetValue(0.071439);
+  EXPECT_EQ(C->ValuePanel()->FittedText(), "0.071439");
 }
 
 TEST_F(CounterTest, AutoSaveStoresEveryWriteButNoneWhileLoading) {

@@ -405,6 +405,23 @@ TEST_F(KeypadTest, LaidOutAsTheKeypad) {
   }
 }
 
+// The starting value's panel shows the largest values the keypad takes whole, in a smaller font.
+TEST_F(KeypadTest, TheStartingValueShowsWhole) {
+  for (double Start : {8001.0, -100000.0, 100000.0}) {
+    SCOPED_TRACE(Start);
+    double Value = Start;
+    WhenKeypadShows([Start](TFormNumerot* F) {
+      const QString Whole = QString::fromStdString(FormatDesim(6, Start));
+      QFont Drawn;
+      EXPECT_EQ(F->CounterOrig->ValuePanel()->FittedText(&Drawn), Whole);
+      EXPECT_LE(QFontMetrics(Drawn).horizontalAdvance(Whole),
+                F->CounterOrig->ValuePanel()->ClientRect().width());
+      PressKey(F, Qt::Key_Escape);
+    });
+    Ask(Value);
+  }
+}
+
 TEST_F(KeypadTest, OpensInTheMiddleOfTheScreen) {
   Screen->SetSize(1024, 768);
   double Value = 0;

@@ -2,8 +2,11 @@
 #include "platform_fixture.h"
 #include "stdctrls.h"
 
+#include <QApplication>
+#include <QHelpEvent>
 #include <QTest>
 #include <QTimer>
+#include <QToolTip>
 
 using ExtCtrlsTest = PlatformTest;
 
@@ -43,6 +46,62 @@ TEST_F(ExtCtrlsTest, PanelPaintsFrameworkBevels) {
   };
   for (const Pixel& Px : Pixels)
     EXPECT_EQ(I.pixel(Px.X, Px.Y), Px.Color) << Px.X << "," << Px.Y;
+}
+
+// A panel that fits its text never shows part of it: a smaller font down to 7 points, then a
+// fill of '#', with the whole text in the tooltip.
+struct FitCase {
+  const char* Name;
+  QString Text;
+  int FaceWidth; // from the widths the text takes at 10 and at 9 pixels
+  bool Whole, Smaller;
+};
+
+TEST_F(ExtCtrlsTest, AFittingPanelShrinksItsTextOrShowsHashesNeverAPart) {
+  Form->SetShowHint(true);
+  Form->Show();
+  auto* P = new TPanel(Form);
+  P->SetParent(Form);
+  P->SetBevelOuter(bvRaised);
+  P->SetBevelInner(bvLowered);
+  P->SetAlignment(taRightJustify);
+  TFont Font;
+  Font.Height = -10;
+  P->SetFont(Font);
+  P->SetFitText(true);
+  const QString Number = QStringLiteral("-100,000.000000");
+  QFont Ten = Font.ToQFont(), Nine = Ten;
+  Nine.setPixelSize(9);
+  const int At10 = QFontMetrics(Ten).horizontalAdvance(Number);
+  const int At9 = QFontMetrics(Nine).horizontalAdvance(Number);
+  ASSERT_LT(At9, At10);
+  const FitCase Cases[] = {
+      {"room enough", Number, At10 + 2, true, false},
+      {"room at a smaller size", Number, At9, true, true},
+      {"too little room", Number, At9 / 2, false, false},
+  };
+  for (const FitCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    P->SetHint("the panel's own hint");
+    P->SetCaption(C.Text.toStdString());
+    P->SetBounds(0, 0, C.FaceWidth + 4, 20); // two bevels of 1 on each side
+    QFont Drawn;
+    const QString Shown = P->FittedText(&Drawn);
+    EXPECT_LE(QFontMetrics(Drawn).horizontalAdvance(Shown), C.FaceWidth);
+    if (C.Whole) {
+      EXPECT_EQ(Shown, C.Text);
+      EXPECT_EQ(QFontInfo(Drawn).pixelSize() < 10, C.Smaller);
+      EXPECT_GE(QFontInfo(Drawn).pointSizeF(), 7.0 - 0.5);
+    } else {
+      EXPECT_FALSE(Shown.isEmpty());
+      EXPECT_EQ(Shown, QString(Shown.size(), QLatin1Char('#')));
+    }
+    // The whole text is at hand where the panel shows hashes.
+    QHelpEvent Help(QEvent::ToolTip, QPoint(2, 2), P->Widget()->mapToGlobal(QPoint(2, 2)));
+    QApplication::sendEvent(P->Widget(), &Help);
+    EXPECT_EQ(QToolTip::text(), C.Whole ? QString("the panel's own hint") : C.Text);
+    QToolTip::hideText();
+  }
 }
 
 TEST_F(ExtCtrlsTest, LeftClickOnPanelOrLabelRunsOnClick) {
