@@ -1,5 +1,7 @@
 #include "forms.h"
 
+#include <algorithm>
+
 #include "qtstr.h"
 #include "screen.h"
 #include "stdctrls.h"
@@ -35,6 +37,7 @@ void TForm::SetVisible(bool Value) {
   if (Value) {
     RunEvent(OnShow);
     TControl::SetVisible(true);
+    KeepOnScreen();
     if (FPosition == poScreenCenter)
       Widget()->move((Screen->Width() - Width()) / 2, (Screen->Height() - Height()) / 2);
     Widget()->show();
@@ -57,6 +60,19 @@ void TForm::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
   Widget()->resize(std::max(AWidth, MinFormWidth), std::max(AHeight, MinFormHeight));
   if (Widget()->size() != Old)
     WidgetResized();
+}
+
+void TForm::KeepOnScreen() {
+  const QRect Area = Screen->WorkAreaFor(Left(), Top(), Width(), Height());
+  const int W = std::min(Width(), Area.width());
+  const int H = std::min(Height(), Area.height());
+  int L = Left(), T = Top();
+  if (!Screen->OnAnyWorkArea(L, T, W, H)) {
+    L = std::clamp(L, Area.left(), std::max(Area.left(), Area.left() + Area.width() - W));
+    T = std::clamp(T, Area.top(), std::max(Area.top(), Area.top() + Area.height() - H));
+  }
+  if (L != Left() || T != Top() || W != Width() || H != Height())
+    SetBounds(L, T, W, H);
 }
 
 void TForm::TextChanged() {

@@ -41,6 +41,11 @@ public:
   void SetVisible(bool Value) override;
   void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override;
 
+  // Keeps the window's inside size within the work area of the screen it opens on, and moves a
+  // window that lies wholly off every work area onto the nearest part of that one, as the
+  // window system of the framework does; it also runs before every show.
+  void KeepOnScreen();
+
   // Shows the form modally until ModalResult becomes non-zero; returns it. Timers go on ticking.
   int ShowModal();
   int ModalResult() const { return FModalResult; }

@@ -71,6 +71,9 @@ void TScreen::SetWorkAreas(std::vector<QRect> Areas) {
 
 QRect TScreen::WorkAreaFor(int Left, int Top, int Width, int Height) const {
   const std::vector<QRect> Areas = WorkAreas();
+  for (const QRect& A : Areas)
+    if (A.contains(Left, Top))
+      return A;
   QRect Best = Areas.front();
   int64_t Most = 0;
   for (const QRect& A : Areas)

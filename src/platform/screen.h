@@ -16,8 +16,9 @@ public:
   // first; tests may set them. Never empty: without any display, one of the primary's size.
   std::vector<QRect> WorkAreas() const;
   void SetWorkAreas(std::vector<QRect> Areas);
-  // The work area a window at Left, Top of Width x Height pixels opens on: the one it overlaps
-  // most, else the primary one. Any int is taken, however far off it lies.
+  // The work area a window at Left, Top of Width x Height pixels opens on: the one that holds its
+  // top left corner, else the one it overlaps most, else the primary one. Any int is taken,
+  // however far off it lies.
   QRect WorkAreaFor(int Left, int Top, int Width, int Height) const;
   // Whether such a window overlaps any work area at all.
   bool OnAnyWorkArea(int Left, int Top, int Width, int Height) const;

@@ -64,4 +64,6 @@ void TSavePos::SetAsString(const std::string& Value) {
     FForm->SetLeft(0);
   if (int64_t(FForm->Top()) + FForm->Height() < 1)
     FForm->SetTop(0);
+  // A stored size beyond the screen gave a window nobody could use, and cost gigabytes.
+  FForm->KeepOnScreen();
 }

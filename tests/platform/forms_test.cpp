@@ -165,6 +165,26 @@ TEST_F(FormsTest, ScreenCentredFormOpensInTheMiddleOfTheScreen) {
   Screen->ResetSize();
 }
 
+// A form larger than the screen it opens on is made to fit its work area before it shows,
+// centred or not.
+TEST_F(FormsTest, AFormShowsWithinTheWorkAreaOfItsScreen) {
+  Screen->SetSize(640, 480);
+  Screen->SetWorkAreas({QRect(0, 0, 640, 450)});
+  Form->SetBounds(0, 0, 412, 600);
+  Form->SetPosition(poScreenCenter);
+  Form->Show();
+  EXPECT_EQ(Form->Width(), 412);
+  EXPECT_EQ(Form->Height(), 450);
+  EXPECT_EQ(Form->Left(), (640 - 412) / 2);
+  Form->Hide();
+  Form->SetPosition(poDesigned);
+  Form->SetBounds(700, 500, 2000, 300);
+  Form->Show();
+  EXPECT_EQ((std::vector<int>{Form->Left(), Form->Top(), Form->Width(), Form->Height()}),
+            (std::vector<int>{0, 150, 640, 300}));
+  Screen->ResetSize();
+}
+
 // The keypad is one form shown again for every value asked.
 TEST_F(FormsTest, ModalFormShownAgainStartsAfresh) {
   auto* F = CreateFormObject<TDialogForm>(&App);

@@ -63,6 +63,35 @@ TEST_F(SavePosTest, StoredTextIsAppliedAndKeptOnScreen) {
   Screen->ResetSize();
 }
 
+// After the stored bounds are applied, the window's size is kept within the work area of the
+// screen it opens on, and a window wholly off every work area is moved onto the nearest part of
+// one.
+TEST_F(SavePosTest, AStoredSizeIsKeptWithinTheScreenItOpensOn) {
+  Screen->SetSize(1024, 768);
+  // A panel at the bottom of the primary screen; a second screen left of it.
+  Screen->SetWorkAreas({QRect(0, 0, 1024, 740), QRect(-1280, 0, 1280, 1024)});
+  struct Case {
+    const char* Text;
+    std::vector<int> Expected;
+  } Cases[] = {
+      {"50,50,100000,100000", {50, 50, 1024, 740}},
+      {"50,50,2147483647,2147483647", {50, 50, 1024, 740}},
+      {"-2147483648,-2147483648,2147483647,2147483647", {0, 0, 1024, 740}},
+      {"1000,100,2000,2000", {1000, 100, 1024, 740}},
+      {"-1000,100,2000,2000", {-1000, 100, 1280, 1024}},
+      {"100,745,400,20", {100, 720, 400, 20}},
+      {"207,234,621,207", {207, 234, 621, 207}},
+  };
+  for (const Case& C : Cases) {
+    Put(Ini, std::string("[Pos]\r\nFormCounterTest=") + C.Text + "\r\n");
+    auto* F = CreateFormObject<TPosForm>(App.get());
+    EXPECT_EQ(Bounds(F), C.Expected) << C.Text;
+    F->SavePos1->Ini()->SetIniSection("-");
+    TComponent::Free(F);
+  }
+  Screen->ResetSize();
+}
+
 TEST_F(SavePosTest, NoStoredTextKeepsTheDesignedBoundsAndDestroyWritesThem) {
   Put(Ini, "; settings\r\n[Pos]\r\nOther=1\r\n");
   auto* F = CreateFormObject<TPosForm>(App.get());
