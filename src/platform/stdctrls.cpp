@@ -46,6 +46,13 @@ public:
   }
 
 protected:
+  // Qt's line edit drops the selection of an unfocused edit when its window becomes active, a
+  // moment after the window shows; the framework keeps it, as it does when the focus goes.
+  bool event(QEvent* E) override {
+    if (E->type() == QEvent::WindowActivate)
+      return QWidget::event(E);
+    return TControlWidget<QLineEdit>::event(E);
+  }
   void focusInEvent(QFocusEvent* E) override {
     TControlWidget<QLineEdit>::focusInEvent(E);
     ShowSelectionColors();

@@ -405,6 +405,32 @@ TEST_F(KeypadTest, LaidOutAsTheKeypad) {
   }
 }
 
+// The starting value is still selected once the window has settled, so that the first digit
+// visibly replaces it; likewise when the dialog shows again after an OK out of range.
+TEST_F(KeypadTest, TheLoadedValueStaysSelectedOnceTheDialogHasSettled) {
+  double Value = 0.071439;
+  int Shows = 0;
+  WhenKeypadShows([&Shows](TFormNumerot* F) {
+    ++Shows;
+    QTest::qWait(100);
+    EXPECT_EQ(F->EditLuku->Text(), "0.071439");
+    EXPECT_EQ(static_cast<QLineEdit*>(F->EditLuku->Widget())->selectedText(), "0.071439");
+    TypeChars(F, "*3000000=");
+    ASSERT_TRUE(F->ErrorOver->Visible());
+    // OK out of range (the window system's close box cannot do it; a stray message could).
+    F->SetModalResult(mrOk);
+    WhenKeypadShows([&Shows](TFormNumerot* G) {
+      ++Shows;
+      QTest::qWait(100);
+      EXPECT_EQ(G->EditLuku->Text(), "214,317.000000");
+      EXPECT_EQ(static_cast<QLineEdit*>(G->EditLuku->Widget())->selectedText(), "214,317.000000");
+      PressKey(G, Qt::Key_Escape);
+    });
+  });
+  EXPECT_FALSE(Ask(Value));
+  EXPECT_EQ(Shows, 2);
+}
+
 // The starting value's panel shows the largest values the keypad takes whole, in a smaller font.
 TEST_F(KeypadTest, TheStartingValueShowsWhole) {
   for (double Start : {8001.0, -100000.0, 100000.0}) {

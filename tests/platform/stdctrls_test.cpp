@@ -326,6 +326,26 @@ TEST_F(StdCtrlsTest, SelectionStaysWhenTheFocusGoesAndHideSelectionDecidesItsPai
   EXPECT_GT(PixelsOf(E, Highlight), 0);
 }
 
+// Qt drops an unfocused edit's selection when its window becomes active, a moment after it shows;
+// the framework keeps it.
+TEST_F(StdCtrlsTest, SelectionMadeBeforeTheWindowShowsStaysOnceItIsActive) {
+  auto* E = new TEdit(Form);
+  E->SetParent(Form);
+  E->SetReadOnly(true);
+  E->SetText("0.071439");
+  auto* Ok = new TButton(Form);
+  Ok->SetParent(Form);
+  Ok->SetBounds(10, 100, 65, 47);
+  Form->SetActiveControl(Ok);
+  E->SetSelStart(0);
+  E->SetSelLength(50);
+  Form->Show();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(Form->Widget()));
+  QTest::qWait(50);
+  EXPECT_FALSE(E->Widget()->hasFocus());
+  EXPECT_EQ(static_cast<QLineEdit*>(E->Widget())->selectedText(), "0.071439");
+}
+
 TEST_F(StdCtrlsTest, CheckBoxTakesAClickAnywhereInItsBounds) {
   auto* B = new TCountingCheckBox(Form);
   B->SetParent(Form);
