@@ -44,3 +44,22 @@ start_xvfb() {
   export DISPLAY=":$(head -1 "$dir/display")"
   unset XAUTHORITY WAYLAND_DISPLAY QT_QPA_PLATFORM
 }
+
+# Polls until the command succeeds, for at most ten seconds; then fails the script with
+# "timed out waiting for $1" through its own fail function.
+await() {
+  local what=$1
+  shift
+  for _ in $(seq 100); do
+    if "$@" >/dev/null 2>&1; then return 0; fi
+    sleep 0.1
+  done
+  fail "timed out waiting for $what"
+}
+
+# Starts openbox on the display and waits until it manages windows.
+start_wm() {
+  openbox >"$dir/openbox.log" 2>&1 &
+  pids+=($!)
+  await "the window manager" sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"'
+}

@@ -60,6 +60,8 @@ int main(int argc, char** argv) {
 
   TApplication App;
   Application->Initialize();
+  // A signal or the end of the desktop session closes the window as Close does, with its saves.
+  Application->CloseOnTerminationRequests();
   if (!LibraryProblem.empty()) {
     Application->ShowException(LibraryProblem);
     return 1;

@@ -5,11 +5,82 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QDialog>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSessionManager>
+#include <QSocketNotifier>
 #include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
 
 TApplication* Application = nullptr;
+
+namespace {
+
+// The write end of the pipe through which a signal handler tells the event loop.
+int SignalWrite = -1;
+
+extern "C" void OnTerminationSignal(int Signal) {
+  const int Saved = errno;
+  const char Byte = static_cast<char>(Signal);
+  if (::write(SignalWrite, &Byte, 1) < 0) {
+    // The pipe is full: a close is already on its way.
+  }
+  errno = Saved;
+}
+
+constexpr int TerminationSignals[] = {SIGTERM, SIGINT, SIGHUP};
+
+} // namespace
+
+// The signals reach the event loop through a pipe, the one thing a handler may safely touch; the
+// close itself then runs where every other event of the program runs.
+class TApplication::TSignalWatch {
+public:
+  explicit TSignalWatch(TApplication* App) {
+    if (::pipe2(FPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+      return;
+    SignalWrite = FPipe[1];
+    FNotifier = std::make_unique<QSocketNotifier>(FPipe[0], QSocketNotifier::Read);
+    QObject::connect(FNotifier.get(), &QSocketNotifier::activated, [this, App] {
+      char Buffer[16];
+      while (::read(FPipe[0], Buffer, sizeof Buffer) > 0) {
+      }
+      SafeDispatch([App] { App->RequestClose(); });
+    });
+    struct sigaction Action {};
+    Action.sa_handler = OnTerminationSignal;
+    sigemptyset(&Action.sa_mask);
+    // A second signal finds the default again and ends a program that does not close.
+    Action.sa_flags = SA_RESETHAND | SA_RESTART;
+    for (size_t I = 0; I < std::size(TerminationSignals); ++I)
+      ::sigaction(TerminationSignals[I], &Action, &FPrevious[I]);
+  }
+  ~TSignalWatch() {
+    if (!FNotifier)
+      return;
+    for (size_t I = 0; I < std::size(TerminationSignals); ++I)
+      ::sigaction(TerminationSignals[I], &FPrevious[I], nullptr);
+    SignalWrite = -1;
+    FNotifier.reset();
+    ::close(FPipe[0]);
+    ::close(FPipe[1]);
+  }
+  TSignalWatch(const TSignalWatch&) = delete;
+  TSignalWatch& operator=(const TSignalWatch&) = delete;
+  // What the watch's connections live as long as.
+  QObject* Context() { return &FContext; }
+
+private:
+  int FPipe[2] = {-1, -1};
+  QObject FContext;
+  std::unique_ptr<QSocketNotifier> FNotifier;
+  struct sigaction FPrevious[std::size(TerminationSignals)]{};
+};
 
 TApplication::TApplication() : TComponent(nullptr) {
   // Assistive technology learns of the framework's controls from the application, which knows
@@ -25,6 +96,7 @@ TApplication::TApplication() : TComponent(nullptr) {
 
 TApplication::~TApplication() {
   DestroyComponents();
+  FSignals.reset();
   ShowPendingErrors();
   SetFormHost(nullptr);
   SetErrorSink(nullptr);
@@ -37,6 +109,8 @@ void TApplication::Initialize() {
 }
 
 void TApplication::Run() {
+  if (FTerminated)
+    return;
   if (FMainForm)
     FMainForm->Show();
   if (FTerminated)
@@ -45,6 +119,31 @@ void TApplication::Run() {
   FRunLoop = &Loop;
   Loop.exec();
   FRunLoop = nullptr;
+}
+
+void TApplication::CloseOnTerminationRequests() {
+  if (FSignals)
+    return;
+  FSignals = std::make_unique<TSignalWatch>(this);
+  if (qApp)
+    QObject::connect(qApp, &QGuiApplication::commitDataRequest, FSignals->Context(),
+                     [this](QSessionManager&) { SafeDispatch([this] { RequestClose(); }); });
+}
+
+void TApplication::RequestClose() {
+  FCloseRequested = true;
+  for (QWidget* W : QApplication::topLevelWidgets()) {
+    if (!W->isVisible() || !W->isModal())
+      continue;
+    if (auto* F = dynamic_cast<TForm*>(TControl::OfWidget(W)))
+      F->Close();
+    else if (auto* D = qobject_cast<QDialog*>(W))
+      D->reject();
+  }
+  if (FMainForm)
+    FMainForm->Close();
+  else
+    Terminate();
 }
 
 void TApplication::Terminate() {
@@ -59,6 +158,11 @@ void TApplication::ForgetForm(TForm* Form) {
 }
 
 void TApplication::ShowException(const std::string& Message) {
+  // A box would hold up the end of a session that asked the program to close.
+  if (FCloseRequested) {
+    std::fprintf(stderr, "%s\n", Message.c_str());
+    return;
+  }
   if (ErrorBoxHook) {
     ErrorBoxHook(Message);
     return;
@@ -96,6 +200,8 @@ void TApplication::ShowPendingErrors() {
 }
 
 int TApplication::MessageDlg(const std::string& Msg, TMsgDlgType Type, TMsgDlgButtons Buttons) {
+  if (FCloseRequested)
+    return mrCancel;
   if (MessageDlgHook)
     return MessageDlgHook(Msg, Type, Buttons);
   static const char* const Captions[] = {"Warning", "Error", "Information", "Confirm"};

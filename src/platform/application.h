@@ -4,6 +4,7 @@
 #include "screen.h"
 
 #include <QEventLoop>
+#include <memory>
 
 enum TMsgDlgType { mtWarning, mtError, mtInformation, mtConfirmation };
 enum TMsgDlgBtn : unsigned { mbOK = 1, mbCancel = 2 };
@@ -27,6 +28,13 @@ public:
   }
   // Shows the main form and handles events until the main form closes.
   void Run();
+  // From now on SIGTERM, SIGINT and SIGHUP, and a desktop session that ends through the session
+  // manager, close the program as Close does (RequestClose). A second signal ends it at once.
+  void CloseOnTerminationRequests();
+  // Answers every open modal window as Cancel would, then closes the main form. Afterwards no
+  // new box opens: errors go to stderr and a warning dialog answers Cancel at once.
+  void RequestClose();
+  bool CloseRequested() const { return FCloseRequested; }
   void Terminate() override;
   bool Terminated() const { return FTerminated; }
   TForm* MainForm() const { return FMainForm; }
@@ -54,6 +62,9 @@ private:
   QEventLoop* FRunLoop = nullptr;
   bool FTerminated = false;
   std::vector<std::string> FPendingErrors;
+  bool FCloseRequested = false;
+  class TSignalWatch;
+  std::unique_ptr<TSignalWatch> FSignals;
 };
 
 extern TApplication* Application;

@@ -2,7 +2,6 @@
 
 #include "numtext.h"
 
-#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <pwd.h>
@@ -224,11 +223,9 @@ void TIniSave::LoadValue() {
   const std::string Section = GetSectionName();
   const std::string Text = Ini->ReadString(Section, Key, "");
   FKnownPlace = TKeyPlace{Ini->FileName(), Section, Key};
-  FKnownTexts = {Text};
-  if (!Text.empty()) {
+  FKnownText = Text;
+  if (!Text.empty())
     SetAsString(Text);
-    FKnownTexts.push_back(GetAsString());
-  }
 }
 
 void TIniSave::SaveValue() {
@@ -240,7 +237,7 @@ void TIniSave::SaveValue() {
   const std::string Section = GetSectionName();
   Ini->WriteString(Section, Key, Text);
   FKnownPlace = TKeyPlace{Ini->FileName(), Section, Key};
-  FKnownTexts = {Text};
+  FKnownText = Text;
 }
 
 TIniSave::TKeyPlace TIniSave::Place() {
@@ -248,8 +245,7 @@ TIniSave::TKeyPlace TIniSave::Place() {
 }
 
 void TIniSave::SaveIfChanged() {
-  if (FKnownPlace && *FKnownPlace == Place() &&
-      std::find(FKnownTexts.begin(), FKnownTexts.end(), GetAsString()) != FKnownTexts.end())
+  if (FKnownPlace && *FKnownPlace == Place() && FKnownText == GetAsString())
     return;
   SaveValue();
 }

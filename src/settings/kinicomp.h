@@ -7,7 +7,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <vector>
 
 // Where the INI file named Name lies. A Name with a "/" is taken as it stands; "-" gives the
 // empty path; otherwise the program's own name stands in for an empty Name, ".ini" is added
@@ -83,10 +82,10 @@ private:
     bool operator==(const TKeyPlace&) const = default;
   };
   TKeyPlace Place();
-  // The texts known to stand under the key: the one read and the component's own form of it,
-  // or the one written. Empty until the key is read or written.
+  // The text this binding last read from its key or wrote to it, and where that key is; empty
+  // until it reads or writes.
   std::optional<TKeyPlace> FKnownPlace;
-  std::vector<std::string> FKnownTexts;
+  std::string FKnownText;
 
   bool FAutoSave = false;
   std::string FSaveName;

@@ -27,12 +27,7 @@ done
   fail "the run path '$runpath' has an empty entry"
 
 start_xvfb
-openbox >"$dir/openbox.log" 2>&1 &
-pids+=($!)
-for _ in $(seq 100); do
-  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
-  sleep 0.1
-done
+start_wm
 
 # The folder the program is started from, holding the marker library under the names a loader
 # would look for.

@@ -18,26 +18,13 @@ fail() {
   exit 1
 }
 
-# Polls until the command succeeds, for at most ten seconds.
-await() {
-  local what=$1
-  shift
-  for _ in $(seq 100); do
-    if "$@" >/dev/null 2>&1; then return 0; fi
-    sleep 0.1
-  done
-  fail "timed out waiting for $what"
-}
-
 # A portable copy: the program, its library beside it, and its INI file to come.
 cp "$program" "$dir/countertest"
 cp "$library" "$dir/libzelkdrv.so"
 ini="$dir/countertest.ini"
 
 start_xvfb
-openbox >"$dir/openbox.log" 2>&1 &
-pids+=($!)
-await "the window manager" sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"'
+start_wm
 
 start() {
   (cd "$dir" && exec ./countertest >>"$dir/countertest.log" 2>&1) &

@@ -3,6 +3,8 @@
 
 #include <QTest>
 #include <QTimer>
+#include <csignal>
+#include <gmock/gmock.h>
 
 using ApplicationTest = PlatformTest;
 
@@ -17,6 +19,44 @@ TEST_F(ApplicationTest, ClosingTheMainFormEndsRun) {
   EXPECT_TRUE(App.Terminated());
   EXPECT_TRUE(Main->Visible()); // hidden only when destroyed
   EXPECT_EQ(App.MainForm(), Main);
+}
+
+// A termination signal answers what is open as Cancel would, innermost first, then closes the
+// main form as Close does; what fails after it goes to stderr, not into a box that would hold up
+// a logout. (The signal's disposition is the default again afterwards: a second one ends the
+// program at once.)
+TEST_F(ApplicationTest, ATerminationSignalCancelsWhatIsOpenThenClosesTheMainForm) {
+  App.ErrorBoxHook = nullptr;
+  TForm* Main = nullptr;
+  App.CreateForm(Main);
+  auto* Dialog = new TForm(&App);
+  App.CloseOnTerminationRequests();
+  int DialogResult = -1, BoxResult = -1, Later = -1;
+  QTimer::singleShot(0, [&] {
+    QTimer::singleShot(0, [&] {
+      QTimer::singleShot(50, [] { ::raise(SIGTERM); });
+      BoxResult = MessageDlg("Sure to clear counter!", mtWarning, mbOKCancel, 0);
+      // Nothing new opens once the program is closing.
+      Later = MessageDlg("Sure to clear counter!", mtWarning, mbOKCancel, 0);
+      SafeDispatch([] { throw Exception("Unable to write to /a.ini: No space left on device"); });
+    });
+    DialogResult = Dialog->ShowModal();
+  });
+  testing::internal::CaptureStderr();
+  App.Run();
+  ReportErrorLater("Unable to write to /b.ini: Permission denied");
+  App.ShowPendingErrors();
+  const std::string Said = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(BoxResult, mrCancel);
+  EXPECT_EQ(Later, mrCancel);
+  EXPECT_EQ(DialogResult, mrCancel);
+  EXPECT_TRUE(App.Terminated());
+  // (Qt's offscreen platform may say something of its own first.)
+  EXPECT_THAT(Said, ::testing::EndsWith("Unable to write to /a.ini: No space left on device\n"
+                                        "Unable to write to /b.ini: Permission denied\n"));
+  struct sigaction Now {};
+  ::sigaction(SIGTERM, nullptr, &Now);
+  EXPECT_EQ(Now.sa_handler, SIG_DFL);
 }
 
 TEST_F(ApplicationTest, ClickHandlerErrorIsShownAndProgramGoesOn) {
