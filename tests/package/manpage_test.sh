@@ -21,7 +21,7 @@ MANROFFSEQ='' MANWIDTH=80 man --warnings -E UTF-8 -l "$page" >"$dir/page.txt" 2>
 [ ! -s "$dir/warnings" ] || { cat "$dir/warnings"; fail "man warns about the page"; }
 [ -s "$dir/page.txt" ] || fail "man shows nothing"
 
-names=$(grep -o 'ZELKDRV_[A-Z0-9_]*' "$readme" | sort -u)
+names=$(grep -o -E 'ZELKDRV_[A-Z0-9_]+' "$readme" | sort -u)
 [ -n "$names" ] || fail "the README names no ZELKDRV_ variable"
 missing=()
 for name in $names; do
