@@ -31,8 +31,12 @@ echo "lintian: no error, no warning"
 root="$dir/root"
 dpkg-deb -x "$deb" "$root"
 dpkg-deb -e "$deb" "$dir/control"
-scripts=$(cd "$dir/control" && ls | grep -v -x -e control -e md5sums || true)
-[ -z "$scripts" ] || fail "the package has maintainer scripts: $scripts"
+for file in "$dir"/control/*; do
+  case $(basename "$file") in
+    control | md5sums) ;;
+    *) fail "the package has a maintainer script or other control file: $(basename "$file")" ;;
+  esac
+done
 
 version=$(dpkg-deb -f "$deb" Version)
 changelog="$root/usr/share/doc/countertest/changelog.gz"
@@ -42,7 +46,9 @@ latest=$(zcat "$changelog" | dpkg-parsechangelog -l- -S Version)
 
 # One metainfo file, named after its component id like the menu entry it launches.
 metainfo=("$root"/usr/share/metainfo/*.metainfo.xml)
-[ ${#metainfo[@]} -eq 1 ] && [ -f "${metainfo[0]}" ] || fail "not one metainfo file: ${metainfo[*]}"
+if [ ${#metainfo[@]} -ne 1 ] || [ ! -f "${metainfo[0]}" ]; then
+  fail "not one metainfo file: ${metainfo[*]}"
+fi
 id=$(basename "${metainfo[0]}" .metainfo.xml)
 [ -f "$root/usr/share/applications/$id.desktop" ] || fail "no menu entry $id.desktop"
 appstreamcli validate --no-net --pedantic "${metainfo[0]}" || fail "the metainfo is not valid"
