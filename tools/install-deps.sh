@@ -7,6 +7,9 @@ packages=(cmake g++ ninja-build pkg-config python3 qt6-base-dev libgl-dev libgte
 packages+=(openbox xdotool x11-utils)
 # The package and its test: dpkg-shlibdeps works out the dependencies; the menu entry is checked.
 packages+=(dpkg-dev file desktop-file-utils)
+# The manual page's test reads it with man; the package is checked with lintian and its
+# AppStream metadata with appstreamcli.
+packages+=(man-db lintian appstream)
 # The accessibility tests switch Qt's accessibility on through its platform interface.
 packages+=(qt6-base-private-dev)
 # Clang builds the sanitized suite and the fuzz targets; libFuzzer and the sanitizer runtimes

@@ -32,12 +32,16 @@ done
 root="$dir/root"
 dpkg-deb -x "$deb" "$root"
 for file in usr/bin/countertest usr/lib/countertest/libzelkdrv.so \
-  usr/share/applications/countertest.desktop usr/share/icons/hicolor/scalable/apps/countertest.svg \
-  usr/share/icons/hicolor/128x128/apps/countertest.png; do
+  usr/share/applications/invalid.countertest.countertest.desktop \
+  usr/share/metainfo/invalid.countertest.countertest.metainfo.xml \
+  usr/share/icons/hicolor/scalable/apps/countertest.svg \
+  usr/share/icons/hicolor/128x128/apps/countertest.png usr/share/doc/countertest/copyright \
+  usr/share/doc/countertest/changelog.gz usr/share/doc/countertest/README.md.gz \
+  usr/share/man/man1/countertest.1.gz; do
   [ -e "$root/$file" ] || fail "the package lacks /$file"
 done
 if command -v desktop-file-validate >/dev/null; then
-  desktop-file-validate "$root/usr/share/applications/countertest.desktop" ||
+  desktop-file-validate "$root/usr/share/applications/invalid.countertest.countertest.desktop" ||
     fail "the menu entry is not valid"
 fi
 
