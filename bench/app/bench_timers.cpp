@@ -50,6 +50,7 @@ BENCHMARK_CAPTURE(RawCountTick, Painted, true)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  setenv("ZELKDRV_DEVICE", "sim", 1);
   QApplication Qt(argc, argv);
   TApplication App;
   App.Initialize();
