@@ -45,7 +45,8 @@ std::string ReasonFor(int Error) {
 } // namespace
 
 std::optional<std::string> ReadLine(const std::string& Path) {
-  const int Fd = ::open(Path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Without blocking: a folder named by the user might hold a pipe where an attribute belongs.
+  const int Fd = ::open(Path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (Fd < 0)
     return std::nullopt;
   char Buf[256];
@@ -80,20 +81,29 @@ void SysfsCounter::Close() {
 
 bool SysfsCounter::OpenCount(Count& C, bool Required, std::string& Why) {
   const std::string Path = C.Dir + "/count";
-  C.Value = ::open(Path.c_str(), O_RDONLY | O_CLOEXEC);
+  C.Value = ::open(Path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (C.Value < 0) {
     if (Required || errno != ENOENT)
       Why = Path + ": " + ReasonFor(errno);
     return false;
   }
+  struct stat St;
+  if (::fstat(C.Value, &St) != 0 || !S_ISREG(St.st_mode)) {
+    Why = Path + ": not an attribute file";
+    ::close(C.Value);
+    C.Value = -1;
+    return false;
+  }
   C.Exists = true;
 
-  // Without the right to write enable the counter can still be read.
+  // Without the right to write enable the counter can still be read. Written only where it is
+  // a file of its own, never through a link.
   const std::string EnablePath = C.Dir + "/enable";
-  C.Enable = ::open(EnablePath.c_str(), O_RDWR | O_CLOEXEC);
+  constexpr int Flags = O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW;
+  C.Enable = ::open(EnablePath.c_str(), O_RDWR | Flags);
   C.EnableWritable = C.Enable >= 0;
   if (C.Enable < 0 && (errno == EACCES || errno == EPERM || errno == EROFS))
-    C.Enable = ::open(EnablePath.c_str(), O_RDONLY | O_CLOEXEC);
+    C.Enable = ::open(EnablePath.c_str(), O_RDONLY | Flags);
 
   // A count wraps at its ceiling when it has one; else only its low 32 bits are taken as
   // moving smoothly, since a driver may show a signed 32-bit count sign-extended.

@@ -304,6 +304,24 @@ TEST_F(DeviceTest, ACountWithoutReadRightsIsNoCardAndSaysWhy) {
   EXPECT_NE(Report.find("60-countertest-counter.rules"), std::string::npos) << Report;
 }
 
+// A folder named by the user may hold anything: a pipe must not hang the driver.
+TEST_F(DeviceTest, ACountThatIsNoFileIsNoCard) {
+  const std::string Count = Device() + "/count0/count";
+  for (const char* Kind : {"pipe", "folder"}) {
+    SCOPED_TRACE(Kind);
+    Err.str("");
+    fs::remove_all(Count);
+    if (std::string(Kind) == "pipe")
+      ASSERT_EQ(::mkfifo(Count.c_str(), 0644), 0);
+    else
+      fs::create_directory(Count);
+    Driver D(Env());
+    Start(D);
+    EXPECT_EQ(D.IsCardOK(), 0);
+    EXPECT_EQ(Said("count0/count: not an attribute file"), 1) << Err.str();
+  }
+}
+
 // Clear reloads the card: the device is read afresh (a new ceiling included), the reading
 // starts again at 0, and the multipliers and the direction survive.
 TEST_F(DeviceTest, LoadingTheChipsRereadsTheDeviceAndKeepsTheDriverSettings) {
