@@ -42,7 +42,9 @@ TEST_F(CardChoiceTest, NothingConfiguredTakesTheOneDevicePresentElseTheSimulated
   EXPECT_EQ(Driven(), "-1");
   EXPECT_EQ(Said("zelkdrv: card: the simulated card (no counter device present)"), 1) << Err.str();
 
+  // The simulated card's variables do not concern a device.
   Devices(1);
+  Vars["ZELKDRV_NO_CARD"] = "1";
   Err.str("");
   EXPECT_EQ(Driven(), "100");
   EXPECT_EQ(Said("zelkdrv: card: " + Dir +

@@ -135,7 +135,10 @@ TEST_F(SimCardTest, AxisSwingsBackAndForthWithPauses) {
   const double Rate = 1000.0;
   const double Amplitude = Rate * 3.0 / std::numbers::pi;
   Driver Card(Env());
-  Start(Card, SimConfig{true, Rate, 0, 0.0});
+  // Jumps of the raw count every half second, which neither the reading nor the speed shows.
+  Start(Card, SimConfig{true, Rate, 0, 0.5});
+  int32_t LastRaw = Card.ReadCounterPhysValue(1);
+  int Jumps = 0;
 
   double Low = 0, High = 0, FastestUp = 0, FastestDown = 0;
   double Previous = 0, StillSince = 0, LongestStill = 0;
@@ -148,6 +151,10 @@ TEST_F(SimCardTest, AxisSwingsBackAndForthWithPauses) {
     FastestUp = std::max(FastestUp, Speed);
     FastestDown = std::min(FastestDown, Speed);
     EXPECT_LE(std::abs(Reading - Previous), Rate * 0.01 + 1) << "a step, not a jump, at " << Step;
+    EXPECT_LE(std::abs(Speed), Rate * 1.02) << Step;
+    const int32_t Raw = Card.ReadCounterPhysValue(1);
+    Jumps += std::abs(Raw - LastRaw) >= 4096 - Rate * 0.01 - 1;
+    LastRaw = Raw;
     if (Reading != Previous || Speed != 0.0)
       StillSince = Step * 0.01;
     LongestStill = std::max(LongestStill, Step * 0.01 - StillSince);
@@ -160,6 +167,7 @@ TEST_F(SimCardTest, AxisSwingsBackAndForthWithPauses) {
   EXPECT_NEAR(FastestUp, Rate, Rate * 0.02);
   EXPECT_NEAR(FastestDown, -Rate, Rate * 0.02);
   EXPECT_NEAR(LongestStill, 1.0, 0.05);
+  EXPECT_EQ(Jumps, 32); // 16 s, one every half second
 }
 
 struct ScaleCase {
