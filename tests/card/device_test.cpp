@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <ostream>
 #include <string>
 #include <sys/stat.h>
 
@@ -76,6 +77,10 @@ struct WrapCase {
   int64_t Moved;
   int32_t RawTo;
 };
+
+void PrintTo(const WrapCase& C, std::ostream* Os) {
+  *Os << C.Name;
+}
 
 class WrapTest : public DeviceTest, public ::testing::WithParamInterface<WrapCase> {};
 
