@@ -36,6 +36,7 @@ for file in "$program" "$library"; do
 done | sort -u | while read -r lib; do cp -L "$lib" "$share/lib/"; done
 cp -L /lib64/ld-linux-x86-64.so.2 "$share/lib/"
 
+mkdir -p "$work"
 start=$(date +%s%N)
 set +e
 "$tools/run-guest.sh" "$image" "$work" "$share" | tee "$work/console.log" | tr -d '\r'
