@@ -273,6 +273,8 @@ TEST_F(DeviceTest, EnableIsWrittenWhereTheRightsAllow) {
 // Every attribute belongs to root: an ordinary user reads the count but cannot enable it.
 TEST_F(DeviceTest, ACounterThatCannotBeEnabledStillReadsAndSaysHowToGetTheRights) {
   Attr("counter0", "count0/enable", "0");
+  // Read-only also for a developer who runs the tests as the files' owner.
+  ASSERT_EQ(::chmod((Device() + "/count0/enable").c_str(), 0444), 0);
   Count(10);
   const std::string Report = InChild(AsOrdinaryUser, [&] {
     Driver D(Env());
