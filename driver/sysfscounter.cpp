@@ -106,7 +106,8 @@ bool SysfsCounter::OpenCount(Count& C, bool Required, std::string& Why) {
     C.Enable = ::open(EnablePath.c_str(), O_RDONLY | Flags);
 
   // A count wraps at its ceiling when it has one; else only its low 32 bits are taken as
-  // moving smoothly, since a driver may show a signed 32-bit count sign-extended.
+  // moving smoothly, since a driver may show a signed 32-bit count sign-extended. A ceiling at
+  // the floor, as an unconfigured one may read, would let nothing move: it is no ceiling.
   C.Bounded = false;
   C.Floor = 0;
   C.Modulus = uint64_t{1} << 32;
@@ -114,7 +115,7 @@ bool SysfsCounter::OpenCount(Count& C, bool Required, std::string& Why) {
     const auto Top = ParseCount(*Ceiling);
     const auto FloorText = ReadLine(C.Dir + "/floor");
     const auto Bottom = FloorText ? ParseCount(*FloorText) : std::optional<uint64_t>(0);
-    if (Top && Bottom && *Top >= *Bottom) {
+    if (Top && Bottom && *Top > *Bottom) {
       C.Bounded = true;
       C.Floor = *Bottom;
       C.Modulus = *Top - *Bottom + 1; // 0 stands for 2^64

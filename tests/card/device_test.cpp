@@ -115,7 +115,9 @@ INSTANTIATE_TEST_SUITE_P(
         WrapCase{"SignExtendedUp", nullptr, nullptr, 2147483645, 18446744071562067970u, 5,
                  INT32_MIN + 2},
         WrapCase{"SignExtendedThroughZero", nullptr, nullptr, 18446744073709551610u, 9, 15, 9},
-        WrapCase{"ThirtyTwoBitsDown", nullptr, nullptr, 3, 4294967295u, -4, -1}),
+        WrapCase{"ThirtyTwoBitsDown", nullptr, nullptr, 3, 4294967295u, -4, -1},
+        // A ceiling at the floor would let nothing move: the low 32 bits are taken instead.
+        WrapCase{"CeilingAtTheFloor", "0", nullptr, 5, 9, 4, 9}),
     [](const auto& Info) { return std::string(Info.param.Name); });
 
 TEST_F(DeviceTest, SpeedIsTheCountsChangeOverAtLeastATenthOfASecond) {
