@@ -16,7 +16,7 @@ pids+=($!)
 sleep 1
 # A copy of its own, so that its settings file is a fresh one.
 cp build/countertest build/libzelkdrv.so "$dir/"
-(cd "$dir" && ZELKDRV_JUMP_EVERY=1 QT_SCALE_FACTOR=2 exec ./countertest) &
+(cd "$dir" && ZELKDRV_DEVICE=sim ZELKDRV_JUMP_EVERY=1 QT_SCALE_FACTOR=2 exec ./countertest) &
 pids+=($!)
 win=$(window_named "Input/Output") || { echo "the window did not appear"; exit 1; }
 xdotool windowactivate --sync "$win" || true

@@ -15,13 +15,35 @@ packages+=(qt6-base-private-dev)
 # Clang builds the sanitized suite and the fuzz targets; libFuzzer and the sanitizer runtimes
 # for Clang 14.
 packages+=(clang libclang-rt-14-dev)
+# The card library's test on the kernel's own counter device: QEMU boots Debian's kernel with a
+# busybox initramfs; the counter modules are built from the kernel's source against its headers.
+packages+=(qemu-system-x86 busybox-static linux-headers-amd64 linux-source-6.1 acpica-tools cpio
+  make)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
-echo "Installing: ${missing[*]}"
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
-$sudo apt-get update -qq
-DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "Installing: ${missing[*]}"
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# The kernel image of the installed headers, unpacked (not installed) into .cache/kernel-image/.
+. "$(dirname "$0")/kernel-counter/common.sh"
+abi=$(kernel_abi)
+image=$(kernel_image_dir "$abi")
+if [ -n "$abi" ] && [ ! -f "$image/boot/vmlinuz-$abi-amd64" ]; then
+  echo "Unpacking linux-image-$abi-amd64 into $image"
+  # A private folder: apt downloads as this user, not as its own sandbox user.
+  download=$(mktemp -d)
+  (cd "$download" && apt-get download -qq -o APT::Sandbox::User="$(id -un)" \
+    "linux-image-$abi-amd64")
+  mkdir -p "$(dirname "$image")"
+  rm -rf "$image.part"
+  dpkg-deb -x "$download"/linux-image-*.deb "$image.part"
+  mv "$image.part" "$image"
+  rm -rf "$download"
+fi

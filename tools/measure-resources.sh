@@ -8,6 +8,7 @@
 set -euo pipefail
 # The expectations are written with the C locale's number texts.
 export LC_ALL=C.UTF-8
+export ZELKDRV_DEVICE=sim # the simulated card, whatever counter device this machine has
 cd "$(dirname "$0")/.."
 build=${1:-build-rel}
 runs=${RUNS:-7}

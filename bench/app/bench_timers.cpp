@@ -52,6 +52,7 @@ BENCHMARK_CAPTURE(RawCountTick, Painted, true)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  setenv("ZELKDRV_DEVICE", "sim", 1);
   if (const std::string Problem = LoadDriverLibrary(SIM_LIBRARY); !Problem.empty()) {
     std::fprintf(stderr, "%s\n", Problem.c_str());
     return 1;

@@ -15,6 +15,7 @@ namespace {
 struct AccessibilityTest : SettingsTest {
   static void SetUpTestSuite() {
     // Fast enough that every raw-count tick of a stroke passes the jump mark.
+    ::setenv("ZELKDRV_DEVICE", "sim", 1);
     ::setenv("ZELKDRV_RATE", "100000", 1);
     ::setenv("ZELKDRV_START_RAW", "2147400000", 1);
     ASSERT_EQ(LoadDriverLibrary(SIM_LIBRARY), "");

@@ -6,6 +6,7 @@
 set -euo pipefail
 # The expectations are written with the C locale's number texts.
 export LC_ALL=C.UTF-8
+export ZELKDRV_DEVICE=sim # the simulated card, whatever counter device this machine has
 program=$1 library=$2
 
 # shellcheck source=../../tools/xsession.sh

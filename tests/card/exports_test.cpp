@@ -23,9 +23,11 @@ TEST(DriverExportsTest, AnswersBeforeCreationThenReadsItsSettingsOnceWhenCreated
   ASSERT_EQ(setenv("ZELKDRV_START_RAW", "0xFFFFFFF0", 1), 0);
   ASSERT_EQ(unsetenv("ZELKDRV_NO_CARD"), 0);
   ASSERT_EQ(unsetenv("ZELKDRV_JUMP_EVERY"), 0);
+  ASSERT_EQ(setenv("ZELKDRV_DEVICE", "sim", 1), 0);
   ::testing::internal::CaptureStderr();
   CreateDriver(0);
-  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "zelkdrv: card: the simulated card (chosen by ZELKDRV_DEVICE)\n");
   EXPECT_NE(IsCardOK(), 0);
 
   SetCounterMultiplier(1, 0.5);

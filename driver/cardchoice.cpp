@@ -1,0 +1,192 @@
+#include "cardchoice.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <dirent.h>
+#include <fstream>
+#include <optional>
+#include <ostream>
+#include <string_view>
+#include <sys/stat.h>
+
+namespace zelkdrv {
+namespace {
+
+constexpr const char* DeviceVariable = "ZELKDRV_DEVICE";
+constexpr const char* ConfigName = "/zelkdrv/zelkdrv.conf";
+
+std::string_view Trim(std::string_view Text) {
+  const auto Blank = [](char C) { return C == ' ' || C == '\t' || C == '\r' || C == '\n'; };
+  while (!Text.empty() && Blank(Text.front()))
+    Text.remove_prefix(1);
+  while (!Text.empty() && Blank(Text.back()))
+    Text.remove_suffix(1);
+  return Text;
+}
+
+std::optional<std::string> Variable(const EnvLookup& Env, const char* Name) {
+  const char* Value = Env(Name);
+  if (Value == nullptr || *Value == '\0')
+    return std::nullopt;
+  return std::string(Value);
+}
+
+// The number N of a name counterN, or nothing for any other name.
+std::optional<unsigned> CounterNumber(std::string_view Name) {
+  constexpr std::string_view Prefix = "counter";
+  if (Name.size() <= Prefix.size() || Name.substr(0, Prefix.size()) != Prefix)
+    return std::nullopt;
+  const std::string_view Digits = Name.substr(Prefix.size());
+  unsigned Number = 0;
+  auto [Ptr, Ec] = std::from_chars(Digits.data(), Digits.data() + Digits.size(), Number);
+  if (Ec != std::errc() || Ptr != Digits.data() + Digits.size() || Digits.front() == '+')
+    return std::nullopt;
+  return Number;
+}
+
+bool Exists(const std::string& Path) {
+  struct stat St;
+  return ::stat(Path.c_str(), &St) == 0;
+}
+
+struct Setting {
+  std::string Value;
+  std::string Source;
+};
+
+// The device named in the first configuration file there is; a file that cannot be read is
+// no card, since its owner meant to choose one.
+std::optional<Setting> ConfiguredDevice(const EnvLookup& Env, std::ostream& Err,
+                                        std::string& Problem) {
+  for (const std::string& Path : ConfigFiles(Env)) {
+    if (!Exists(Path))
+      continue;
+    std::ifstream In(Path);
+    if (!In) {
+      Problem = Path + ": " + std::strerror(errno);
+      return std::nullopt;
+    }
+    Setting Device;
+    std::string Line;
+    for (int Number = 1; std::getline(In, Line); ++Number) {
+      const std::string_view Text = Trim(Line);
+      if (Text.empty() || Text.front() == '#')
+        continue;
+      const auto Equals = Text.find('=');
+      const std::string_view Key = Trim(Text.substr(0, Equals));
+      if (Equals == std::string_view::npos || Key != "device") {
+        Err << "zelkdrv: " << Path << ':' << Number << ": ignoring \"" << Text
+            << "\"; the one setting is device = sim, counterN or a folder\n";
+        continue;
+      }
+      const std::string_view Value = Trim(Text.substr(Equals + 1));
+      Device = Setting{std::string(Value), Path + ':' + std::to_string(Number)};
+    }
+    if (Device.Value.empty())
+      return std::nullopt;
+    return Device;
+  }
+  return std::nullopt;
+}
+
+CardChoice Named(const Setting& S, const std::string& Root) {
+  CardChoice C;
+  if (S.Value == "sim") {
+    C.What = CardChoice::Kind::Sim;
+  } else if (CounterNumber(S.Value)) {
+    C.What = CardChoice::Kind::Device;
+    C.Name = S.Value;
+    C.Folder = Root + "/bus/counter/devices/" + S.Value;
+  } else if (S.Value.front() == '/') {
+    C.What = CardChoice::Kind::Device;
+    C.Name = C.Folder = S.Value;
+  } else {
+    C.Reason = S.Source + " gives \"" + S.Value +
+               "\", which is not sim, counterN or the absolute path of a counter device's folder";
+    return C;
+  }
+  C.Reason = "chosen by " + S.Source;
+  return C;
+}
+
+} // namespace
+
+std::string SysfsRoot(const EnvLookup& Env, std::ostream& Err) {
+  const auto Root = Variable(Env, "ZELKDRV_SYSFS_ROOT");
+  if (!Root)
+    return "/sys";
+  if (Root->front() != '/') {
+    Err << "zelkdrv: ZELKDRV_SYSFS_ROOT=\"" << *Root << "\" is not an absolute path; using /sys\n";
+    return "/sys";
+  }
+  return *Root;
+}
+
+std::vector<std::string> CounterDevices(const std::string& Root) {
+  std::vector<std::pair<unsigned, std::string>> Found;
+  if (DIR* D = ::opendir((Root + "/bus/counter/devices").c_str())) {
+    while (const dirent* E = ::readdir(D))
+      if (auto Number = CounterNumber(E->d_name))
+        Found.emplace_back(*Number, E->d_name);
+    ::closedir(D);
+  }
+  std::sort(Found.begin(), Found.end());
+  std::vector<std::string> Names;
+  for (auto& F : Found)
+    Names.push_back(std::move(F.second));
+  return Names;
+}
+
+std::vector<std::string> ConfigFiles(const EnvLookup& Env) {
+  std::vector<std::string> Files;
+  if (auto Home = Variable(Env, "XDG_CONFIG_HOME"); Home && Home->front() == '/')
+    Files.push_back(*Home + ConfigName);
+  else if (auto User = Variable(Env, "HOME"); User && User->front() == '/')
+    Files.push_back(*User + "/.config" + ConfigName);
+  const std::string Dirs = Variable(Env, "XDG_CONFIG_DIRS").value_or("/etc/xdg");
+  for (std::size_t Begin = 0; Begin <= Dirs.size();) {
+    const std::size_t End = std::min(Dirs.find(':', Begin), Dirs.size());
+    const std::string Dir = Dirs.substr(Begin, End - Begin);
+    if (!Dir.empty() && Dir.front() == '/')
+      Files.push_back(Dir + ConfigName);
+    Begin = End + 1;
+  }
+  return Files;
+}
+
+CardChoice ChooseCard(const EnvLookup& Env, std::ostream& Err) {
+  const std::string Root = SysfsRoot(Env, Err);
+  if (auto Device = Variable(Env, DeviceVariable))
+    return Named(Setting{*Device, DeviceVariable}, Root);
+
+  std::string Problem;
+  if (auto Device = ConfiguredDevice(Env, Err, Problem))
+    return Named(*Device, Root);
+  CardChoice C;
+  if (!Problem.empty()) {
+    C.Reason = Problem;
+    return C;
+  }
+
+  const std::vector<std::string> Devices = CounterDevices(Root);
+  if (Devices.empty()) {
+    C.What = CardChoice::Kind::Sim;
+    C.Reason = "no counter device present";
+  } else if (Devices.size() == 1) {
+    C.What = CardChoice::Kind::Device;
+    C.Name = Devices.front();
+    C.Folder = Root + "/bus/counter/devices/" + C.Name;
+    C.Reason = "the only counter device present";
+  } else {
+    C.Reason = std::to_string(Devices.size()) + " counter devices present (";
+    for (std::size_t I = 0; I < Devices.size(); ++I)
+      C.Reason += (I ? ", " : "") + Devices[I];
+    C.Reason += "); choose one with ZELKDRV_DEVICE=counterN or a line device = counterN in " +
+                ConfigFiles(Env).front();
+  }
+  return C;
+}
+
+} // namespace zelkdrv

@@ -1,0 +1,39 @@
+#pragma once
+
+// Which card libzelkdrv.so drives: ZELKDRV_DEVICE, else the configuration file, else the one
+// Linux counter device present, else the simulated card.
+
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+#include "simconfig.h"
+
+namespace zelkdrv {
+
+struct CardChoice {
+  enum class Kind { Sim, Device, None };
+  Kind What = Kind::None;
+  // For a device: the folder of its files, and its name as chosen (counterN or the folder).
+  std::string Folder;
+  std::string Name;
+  // Where the choice came from, for the message that says which card is driven; for None,
+  // why there is no card.
+  std::string Reason;
+};
+
+// The tree the counter devices are looked for in: ZELKDRV_SYSFS_ROOT when it is an absolute
+// path, else /sys.
+std::string SysfsRoot(const EnvLookup& Env, std::ostream& Err);
+
+// The counter devices present (counter0, counter1, ...), in the order of their numbers.
+std::vector<std::string> CounterDevices(const std::string& Root);
+
+// The configuration files looked for, after the XDG conventions: the user's first, then the
+// system's. The first one that exists counts.
+std::vector<std::string> ConfigFiles(const EnvLookup& Env);
+
+// Makes the choice. Bad settings are no card, with the reason.
+CardChoice ChooseCard(const EnvLookup& Env, std::ostream& Err);
+
+} // namespace zelkdrv

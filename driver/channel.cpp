@@ -1,0 +1,101 @@
+#include "channel.h"
+
+namespace zelkdrv {
+namespace {
+
+// The position of Value on a circle of Modulus counts that starts at Floor.
+uint64_t OnCircle(uint64_t Value, uint64_t Floor, uint64_t Modulus) {
+  if (Value >= Floor)
+    return (Value - Floor) % Modulus;
+  const uint64_t Below = (Floor - Value) % Modulus;
+  return Below == 0 ? 0 : Modulus - Below;
+}
+
+} // namespace
+
+int64_t WrapDelta(uint64_t Now, uint64_t Last, uint64_t Floor, uint64_t Modulus) {
+  if (Modulus == 0)
+    return static_cast<int64_t>(Now - Last);
+  const uint64_t A = OnCircle(Now, Floor, Modulus);
+  const uint64_t B = OnCircle(Last, Floor, Modulus);
+  const uint64_t Forward = A >= B ? A - B : Modulus - (B - A);
+  if (Forward <= Modulus / 2)
+    return static_cast<int64_t>(Forward);
+  return -static_cast<int64_t>(Modulus - Forward);
+}
+
+void Channel::Take(const Sample& S) {
+  if (FHaveLast && S.Epoch == FLast.Epoch) {
+    const int64_t Step = WrapDelta(S.Count, FLast.Count, S.Floor, S.Modulus);
+    FPosition += Step;
+    FCounted += FInverse ? -Step : Step;
+  } else {
+    // A count that starts afresh continues the reading where it stood, and the speed from
+    // the new count on.
+    FHistorySize = 0;
+    FNewest = Point{};
+  }
+  FHaveLast = true;
+  FLast = S;
+  Remember(Point{S.Time, FPosition});
+}
+
+void Channel::Lose() {
+  FHaveLast = false;
+  FHistorySize = 0;
+  FNewest = Point{};
+}
+
+void Channel::Restart() {
+  FZeroCounted = FCounted;
+  FOffset = 0.0;
+  FHaveLast = false;
+  FHistorySize = 0;
+  FNewest = Point{};
+}
+
+void Channel::SetReading(double Value) {
+  FZeroCounted = FCounted;
+  FOffset = Value;
+}
+
+double Channel::Reading() const {
+  const int64_t Counted = FCounted - FZeroCounted;
+  // Exactly the value set, whatever the multiplier, until the counter moves.
+  if (Counted == 0)
+    return FOffset;
+  return FOffset + static_cast<double>(Counted) * FMultiplier;
+}
+
+void Channel::Remember(Point P) {
+  FNewest = P;
+  if (FHistorySize > 0) {
+    const Point& Last = FHistory[(FHistoryNext + FHistory.size() - 1) % FHistory.size()];
+    if (P.Time - Last.Time < KeepEvery)
+      return;
+  }
+  FHistory[FHistoryNext] = P;
+  FHistoryNext = (FHistoryNext + 1) % FHistory.size();
+  if (FHistorySize < FHistory.size())
+    ++FHistorySize;
+}
+
+double Channel::Speed() const {
+  // The newest kept sample at least SpeedSpan older than the newest one of all.
+  for (std::size_t I = 1; I <= FHistorySize; ++I) {
+    const Point& P = FHistory[(FHistoryNext + FHistory.size() - I) % FHistory.size()];
+    const auto Span = FNewest.Time - P.Time;
+    if (Span < SpeedSpan)
+      continue;
+    const int64_t Moved = FNewest.Position - P.Position;
+    // A still counter reads 0, never -0, whatever the sign of the multiplier.
+    if (Moved == 0 || FSpeedMultiplier == 0.0)
+      return 0.0;
+    const double PerSecond =
+        static_cast<double>(Moved) / std::chrono::duration<double>(Span).count();
+    return (FInverse ? -PerSecond : PerSecond) * FSpeedMultiplier;
+  }
+  return 0.0;
+}
+
+} // namespace zelkdrv

@@ -1,0 +1,70 @@
+#pragma once
+
+// One counter as the twelve functions present it, the same over every card: the reading since
+// the last SetCounter under the multiplier, the counting direction, the wrap of the card's
+// count, and the speed from the driver's own history of timed samples.
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+
+#include "backend.h"
+
+namespace zelkdrv {
+
+// The step from Last to Now of a count that wraps from Floor + Modulus - 1 to Floor, taken the
+// shorter way round (half a turn counts forward). A Modulus of 0 means 2^64.
+int64_t WrapDelta(uint64_t Now, uint64_t Last, uint64_t Floor, uint64_t Modulus);
+
+class Channel {
+public:
+  // The speed is the count's change over at least this long.
+  static constexpr std::chrono::milliseconds SpeedSpan{100};
+
+  // Takes a fresh sample of the card's count.
+  void Take(const Sample& S);
+  // The card has gone: the reading and the raw count hold, the speed is 0 until it is back.
+  void Lose();
+  // The chips were reloaded: the reading starts again at 0.
+  void Restart();
+
+  void SetMultiplier(double M) { FMultiplier = M; }
+  void SetSpeedMultiplier(double M) { FSpeedMultiplier = M; }
+  // Later counts go the other way from where the reading stands.
+  void SetInverse(bool Inverse) { FInverse = Inverse; }
+  // Makes the reading Value now; the card's count is not touched.
+  void SetReading(double Value);
+
+  double Reading() const;
+  // Counts per second times the speed multiplier, signed like the reading's change.
+  double Speed() const;
+  int32_t Raw() const { return FLast.Raw; }
+
+private:
+  struct Point {
+    std::chrono::nanoseconds Time{};
+    int64_t Position = 0;
+  };
+  // Samples closer together than this are not all kept: the history then spans enough time
+  // for the speed whatever the callers' pace.
+  static constexpr std::chrono::milliseconds KeepEvery{10};
+
+  void Remember(Point P);
+
+  bool FHaveLast = false;
+  Sample FLast;
+  int64_t FPosition = 0;    // the count's movement since the driver started, unwrapped
+  int64_t FCounted = 0;     // the same, each step signed by the direction at the time
+  int64_t FZeroCounted = 0; // FCounted when the reading was last set
+  double FOffset = 0.0;     // the reading set then
+  double FMultiplier = 1.0;
+  double FSpeedMultiplier = 1.0;
+  bool FInverse = false;
+
+  Point FNewest;
+  std::array<Point, 64> FHistory{};
+  std::size_t FHistoryNext = 0;
+  std::size_t FHistorySize = 0;
+};
+
+} // namespace zelkdrv

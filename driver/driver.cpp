@@ -1,0 +1,159 @@
+#include "driver.h"
+
+#include <cmath>
+#include <ostream>
+
+#include "cardchoice.h"
+#include "simcard.h"
+#include "sysfscounter.h"
+
+namespace zelkdrv {
+namespace {
+
+constexpr int32_t True = -1;
+constexpr int32_t False = 0;
+
+int32_t Flag(bool Value) {
+  return Value ? True : False;
+}
+
+} // namespace
+
+int32_t Driver::CreateDriver(int32_t /*Reserved*/) {
+  if (FCard)
+    return Flag(FCard->Present());
+  FChannels = {};
+  std::ostream& Err = FEnv.Err;
+  const CardChoice Choice = ChooseCard(FEnv.Env, Err);
+  switch (Choice.What) {
+  case CardChoice::Kind::Sim: {
+    const SimConfig Config = ReadSimConfig(FEnv.Env, Err);
+    if (!Config.CardPresent) {
+      Err << "zelkdrv: no card: the simulated card with ZELKDRV_NO_CARD=1 (" << Choice.Reason
+          << ")\n";
+      break;
+    }
+    FCard = std::make_unique<SimCard>(FEnv.Now, Config);
+    Err << "zelkdrv: card: the simulated card (" << Choice.Reason << ")\n";
+    break;
+  }
+  case CardChoice::Kind::Device: {
+    auto Device = std::make_unique<SysfsCounter>(Choice.Folder, FEnv.Now, Err);
+    std::string Why;
+    if (!Device->Open(Why)) {
+      Err << "zelkdrv: no card: " << Choice.Name << ", " << Choice.Reason
+          << ", cannot be read: " << Why << '\n';
+      break;
+    }
+    Err << "zelkdrv: card: " << Device->Describe() << "; " << Choice.Reason << '\n';
+    FCard = std::move(Device);
+    break;
+  }
+  case CardChoice::Kind::None:
+    Err << "zelkdrv: no card: " << Choice.Reason << '\n';
+    break;
+  }
+  return Flag(FCard != nullptr);
+}
+
+Channel* Driver::Poll(int32_t Counter) {
+  if (!FCard || Counter < 1 || Counter > int32_t(FChannels.size()))
+    return nullptr;
+  Channel& C = FChannels[Counter - 1];
+  Sample S;
+  switch (FCard->Read(Counter, S)) {
+  case ReadResult::Good:
+    C.Take(S);
+    break;
+  case ReadResult::Bad:
+    break;
+  case ReadResult::Gone:
+    for (Channel& Each : FChannels)
+      Each.Lose();
+    break;
+  }
+  return &C;
+}
+
+int16_t Driver::IsCardOK() {
+  Poll(1);
+  return static_cast<int16_t>(FCard && FCard->Present() ? -1 : 0);
+}
+
+int32_t Driver::EnableCounter(int32_t Counter, int32_t Enable) {
+  if (Poll(Counter) == nullptr)
+    return False;
+  FCard->EnableCounter(Counter, Enable != 0);
+  return True;
+}
+
+int32_t Driver::SetCounterMultiplier(int32_t Counter, double Multiplier) {
+  Channel* C = Poll(Counter);
+  if (C == nullptr || !std::isfinite(Multiplier))
+    return False;
+  // The reading set last stays the base, and the counts since then are scaled anew: the
+  // calibration rule NewFactor = OldFactor * (Measured / Counter) relies on exactly that.
+  C->SetMultiplier(Multiplier);
+  return True;
+}
+
+int32_t Driver::SetCntSpeedMultiplier(int32_t Counter, double Multiplier) {
+  Channel* C = Poll(Counter);
+  if (C == nullptr || !std::isfinite(Multiplier))
+    return False;
+  C->SetSpeedMultiplier(Multiplier);
+  return True;
+}
+
+// The poll first counts the movement so far under the old direction.
+int32_t Driver::SetCounterDirectionInverse(int32_t Counter, int32_t Inverse) {
+  Channel* C = Poll(Counter);
+  if (C == nullptr)
+    return False;
+  C->SetInverse(Inverse != 0);
+  return True;
+}
+
+int32_t Driver::SetCounter(int32_t Counter, double Value) {
+  Channel* C = Poll(Counter);
+  if (C == nullptr || !std::isfinite(Value))
+    return False;
+  C->SetReading(Value);
+  return True;
+}
+
+double Driver::ReadCounter(int32_t Counter) {
+  const Channel* C = Poll(Counter);
+  return C ? C->Reading() : 0.0;
+}
+
+double Driver::ReadCntSpeed(int32_t Counter) {
+  const Channel* C = Poll(Counter);
+  return C ? C->Speed() : 0.0;
+}
+
+int32_t Driver::ReadCounterPhysValue(int32_t Counter) {
+  const Channel* C = Poll(Counter);
+  return C ? C->Raw() : 0;
+}
+
+// The arguments select what a real card reloads; every card here reloads everything.
+int32_t Driver::LoadZelkIoCardChips(int32_t /*A*/, int32_t /*B*/, int32_t /*C*/) {
+  if (!FCard)
+    return False;
+  FCard->Reload();
+  for (Channel& C : FChannels)
+    C.Restart();
+  for (int32_t Counter = 1; Counter <= int32_t(FChannels.size()); ++Counter)
+    Poll(Counter);
+  return True;
+}
+
+int32_t Driver::EnableIO(int32_t Enable) {
+  if (!FCard)
+    return False;
+  FCard->EnableIO(Enable != 0);
+  return True;
+}
+
+} // namespace zelkdrv

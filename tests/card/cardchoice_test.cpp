@@ -1,0 +1,142 @@
+// Which card the driver takes: ZELKDRV_DEVICE, the configuration file, or what is present; and
+// the one line on stderr that says which card it drives, or why there is none.
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "sysfs_tree.h"
+
+namespace {
+
+using zelkdrv::Driver;
+
+class CardChoiceTest : public SysfsTreeTest {
+protected:
+  // Creates a driver and answers the count it reads as its raw count: which device it drives
+  // (each device here has a count of its own), -1 for the simulated card, or "none".
+  std::string Driven() {
+    Driver D(Env());
+    D.CreateDriver(0);
+    if (D.IsCardOK() == 0)
+      return "none";
+    return std::to_string(D.ReadCounterPhysValue(1));
+  }
+
+  void Devices(int N) {
+    for (int I = 0; I < N; ++I) {
+      AddDevice("counter" + std::to_string(I));
+      Count(100 + I, "counter" + std::to_string(I));
+    }
+  }
+
+  void ConfigFile(const std::string& Folder, const std::string& Text) {
+    fs::create_directories(Folder + "/zelkdrv");
+    std::ofstream(Folder + "/zelkdrv/zelkdrv.conf") << Text;
+  }
+};
+
+TEST_F(CardChoiceTest, NothingConfiguredTakesTheOneDevicePresentElseTheSimulatedCard) {
+  Vars["ZELKDRV_START_RAW"] = "-1";
+  Vars["ZELKDRV_RATE"] = "0";
+  EXPECT_EQ(Driven(), "-1");
+  EXPECT_EQ(Said("zelkdrv: card: the simulated card (no counter device present)"), 1) << Err.str();
+
+  // The simulated card's variables do not concern a device.
+  Devices(1);
+  Vars["ZELKDRV_NO_CARD"] = "1";
+  Err.str("");
+  EXPECT_EQ(Driven(), "100");
+  EXPECT_EQ(Said("zelkdrv: card: " + Dir +
+                 "/bus/counter/devices/counter0 (\"interrupt-counter\")"
+                 ", count0 as counter 1, no count1 (counter 2 reads 0)"),
+            1)
+      << Err.str();
+  EXPECT_EQ(Said("the only counter device present"), 1) << Err.str();
+}
+
+TEST_F(CardChoiceTest, TwoDevicesAndNothingConfiguredIsNoCardThatSaysHowToChoose) {
+  Devices(2);
+  EXPECT_EQ(Driven(), "none");
+  EXPECT_EQ(Said("zelkdrv: no card: 2 counter devices present (counter0, counter1); choose one "
+                 "with ZELKDRV_DEVICE=counterN or a line device = counterN in " +
+                 Dir + "/config/zelkdrv/zelkdrv.conf"),
+            1)
+      << Err.str();
+}
+
+TEST_F(CardChoiceTest, TheVariableNamesTheCard) {
+  Devices(3);
+  AddDevice("counter12");
+  Count(112, "counter12");
+  Vars["ZELKDRV_START_RAW"] = "-1";
+  Vars["ZELKDRV_RATE"] = "0";
+  const struct {
+    std::string Value, Driven, Says;
+  } Cases[] = {
+      {"counter1", "101", "; chosen by ZELKDRV_DEVICE"},
+      {"counter12", "112", "; chosen by ZELKDRV_DEVICE"},
+      {Device("counter2"), "102", Device("counter2") + " (\"interrupt-counter\")"},
+      {"sim", "-1", "card: the simulated card (chosen by ZELKDRV_DEVICE)"},
+      {"counter7", "none",
+       "no card: counter7, chosen by ZELKDRV_DEVICE, cannot be read: " + Dir +
+           "/bus/counter/devices/counter7/count0/count: No such file or directory"},
+      {"counter", "none", "which is not sim, counterN or the absolute path"},
+      {"counter1/..", "none", "which is not sim, counterN or the absolute path"},
+      {"../counter1", "none", "which is not sim, counterN or the absolute path"},
+      {"SIM", "none", "ZELKDRV_DEVICE gives \"SIM\""},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Value);
+    Err.str("");
+    Vars["ZELKDRV_DEVICE"] = C.Value;
+    EXPECT_EQ(Driven(), C.Driven);
+    EXPECT_EQ(Said(C.Says), 1) << Err.str();
+    EXPECT_EQ(Said("zelkdrv: "), 1) << "one line: " << Err.str();
+  }
+}
+
+TEST_F(CardChoiceTest, TheConfigurationFileChoosesAndTheVariableWins) {
+  Devices(3);
+  ConfigFile(Dir + "/xdg", "device = counter2\n");
+  EXPECT_EQ(Driven(), "102");
+  EXPECT_EQ(Said("chosen by " + Dir + "/xdg/zelkdrv/zelkdrv.conf:1"), 1) << Err.str();
+
+  // The user's own file comes before the system's; comments, blanks and CR are read past.
+  ConfigFile(Dir + "/config", "# the encoder on the left axis\r\n\n  device=counter1  \r\n");
+  EXPECT_EQ(Driven(), "101");
+  EXPECT_EQ(Said("chosen by " + Dir + "/config/zelkdrv/zelkdrv.conf:3"), 1) << Err.str();
+
+  Vars["ZELKDRV_DEVICE"] = "counter0";
+  EXPECT_EQ(Driven(), "100");
+
+  // Without XDG_CONFIG_HOME the user's file is in ~/.config.
+  Vars.erase("ZELKDRV_DEVICE");
+  Vars.erase("XDG_CONFIG_HOME");
+  Vars["HOME"] = Dir + "/home";
+  ConfigFile(Dir + "/home/.config", "speed = 5\ndevice = counter0\n");
+  Err.str("");
+  EXPECT_EQ(Driven(), "100");
+  EXPECT_EQ(Said(Dir + "/home/.config/zelkdrv/zelkdrv.conf:1: ignoring \"speed = 5\""), 1)
+      << Err.str();
+}
+
+TEST_F(CardChoiceTest, ASecondCreateRetriesOnlyWhileThereIsNoCard) {
+  Vars["ZELKDRV_DEVICE"] = "counter0";
+  Driver D(Env());
+  D.CreateDriver(0);
+  EXPECT_EQ(D.IsCardOK(), 0);
+
+  // The technician plugs the card in and clicks Create Driver.
+  Devices(1);
+  D.CreateDriver(0);
+  EXPECT_NE(D.IsCardOK(), 0);
+  EXPECT_EQ(D.ReadCounterPhysValue(1), 100);
+  Err.str("");
+  Vars["ZELKDRV_DEVICE"] = "sim";
+  D.CreateDriver(0);
+  EXPECT_EQ(D.ReadCounterPhysValue(1), 100);
+  EXPECT_EQ(Err.str(), "");
+}
+
+} // namespace

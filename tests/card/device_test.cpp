@@ -1,0 +1,353 @@
+// The driver on a Linux counter device, through its twelve functions, on sysfs files written as
+// the kernel writes them and a clock moved by hand.
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <ostream>
+#include <string>
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include "child_process.h"
+#include "sysfs_tree.h"
+
+namespace {
+
+using zelkdrv::Driver;
+
+constexpr double Mult = 0.071439;
+
+class DeviceTest : public SysfsTreeTest {
+protected:
+  void SetUp() override {
+    SysfsTreeTest::SetUp();
+    AddDevice();
+    Vars["ZELKDRV_DEVICE"] = "counter0";
+  }
+};
+
+TEST_F(DeviceTest, ReadingIsTheCountSinceSetCounterTimesTheMultiplier) {
+  Count(1000);
+  Driver D(Env());
+  Start(D, Mult);
+  ASSERT_NE(D.IsCardOK(), 0);
+  EXPECT_EQ(D.ReadCounter(1), 0.0);
+  EXPECT_EQ(D.ReadCounterPhysValue(1), 1000);
+
+  Count(1250);
+  EXPECT_DOUBLE_EQ(D.ReadCounter(1), 250 * Mult);
+  EXPECT_EQ(D.ReadCounterPhysValue(1), 1250);
+
+  // SetCounter leaves the device alone: no write, the raw count as it stands.
+  D.SetCounter(1, 12.5);
+  EXPECT_EQ(D.ReadCounter(1), 12.5);
+  EXPECT_EQ(AttrText("counter0", "count0/count"), "1250\n");
+  Count(1240);
+  EXPECT_DOUBLE_EQ(D.ReadCounter(1), 12.5 - 10 * Mult);
+  EXPECT_EQ(D.ReadCounterPhysValue(1), 1240);
+
+  // The calibration rule: a new multiplier rescales the counts since the last SetCounter.
+  D.SetCounterMultiplier(1, 2.0);
+  EXPECT_DOUBLE_EQ(D.ReadCounter(1), 12.5 - 20);
+}
+
+TEST_F(DeviceTest, InversionTurnsLaterCountsFromWhereTheReadingStands) {
+  Count(100);
+  Driver D(Env());
+  Start(D, 0.5);
+  Count(140);
+  EXPECT_EQ(D.ReadCounter(1), 20.0);
+  D.SetCounterDirectionInverse(1, -1);
+  EXPECT_EQ(D.ReadCounter(1), 20.0);
+  Count(160);
+  EXPECT_EQ(D.ReadCounter(1), 10.0);
+  EXPECT_EQ(D.ReadCounterPhysValue(1), 160);
+  D.SetCounterDirectionInverse(1, 0);
+  Count(170);
+  EXPECT_EQ(D.ReadCounter(1), 15.0);
+}
+
+struct WrapCase {
+  const char* Name;
+  const char* Ceiling; // null: the device has none
+  const char* Floor;
+  uint64_t From, To;
+  int64_t Moved;
+  int32_t RawTo;
+};
+
+void PrintTo(const WrapCase& C, std::ostream* Os) {
+  *Os << C.Name;
+}
+
+class WrapTest : public DeviceTest, public ::testing::WithParamInterface<WrapCase> {};
+
+// A count that passes its ceiling (or, without one, the top of its low 32 bits) moves the
+// reading and the speed the shorter way round; the raw count is the device's as it stands.
+TEST_P(WrapTest, ReadingAndSpeedFollowTheWrap) {
+  const WrapCase& C = GetParam();
+  if (C.Ceiling)
+    Attr("counter0", "count0/ceiling", C.Ceiling);
+  if (C.Floor)
+    Attr("counter0", "count0/floor", C.Floor);
+  Count(C.From);
+  At(0.0);
+  Driver D(Env());
+  Start(D, 2.0);
+  At(0.25);
+  Count(C.To);
+  EXPECT_DOUBLE_EQ(D.ReadCounter(1), 2.0 * double(C.Moved));
+  EXPECT_DOUBLE_EQ(D.ReadCntSpeed(1), 2.0 * double(C.Moved) / 0.25);
+  EXPECT_EQ(D.ReadCounterPhysValue(1), C.RawTo);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Counts, WrapTest,
+    ::testing::Values(
+        WrapCase{"Plain", nullptr, nullptr, 500, 430, -70, 430},
+        WrapCase{"TwentyFourBitsUp", "16777215", "0", 0xFFFFF0, 0x10, 0x20, 0x10},
+        WrapCase{"TwentyFourBitsDown", "16777215", nullptr, 5, 0xFFFFFB, -10, 0xFFFFFB},
+        WrapCase{"FloorToCeiling", "199", "100", 195, 105, 10, 105},
+        WrapCase{"SixtyFourBits", "18446744073709551615", "0", 18446744073709551613u, 2, 5, 2},
+        // interrupt-cnt's signed 32-bit count, shown sign-extended to 64 bits.
+        WrapCase{"SignExtendedUp", nullptr, nullptr, 2147483645, 18446744071562067970u, 5,
+                 INT32_MIN + 2},
+        WrapCase{"SignExtendedThroughZero", nullptr, nullptr, 18446744073709551610u, 9, 15, 9},
+        WrapCase{"ThirtyTwoBitsDown", nullptr, nullptr, 3, 4294967295u, -4, -1},
+        // A ceiling at the floor would let nothing move: the low 32 bits are taken instead.
+        WrapCase{"CeilingAtTheFloor", "0", nullptr, 5, 9, 4, 9}),
+    [](const auto& Info) { return std::string(Info.param.Name); });
+
+TEST_F(DeviceTest, SpeedIsTheCountsChangeOverAtLeastATenthOfASecond) {
+  Count(0);
+  At(0.0);
+  Driver D(Env());
+  Start(D, 1.0);
+  D.SetCntSpeedMultiplier(1, 0.5);
+  // 400 counts per second, read every 20 ms: no speed until 100 ms have passed.
+  for (int Step = 1; Step <= 4; ++Step) {
+    At(Step * 0.02);
+    Count(Step * 8);
+    EXPECT_EQ(D.ReadCntSpeed(1), 0.0) << Step;
+  }
+  At(0.1);
+  Count(40);
+  EXPECT_DOUBLE_EQ(D.ReadCntSpeed(1), 200.0);
+  D.SetCounterDirectionInverse(1, -1);
+  EXPECT_DOUBLE_EQ(D.ReadCntSpeed(1), -200.0);
+  // A still counter reads 0, not -0.
+  At(0.5);
+  EXPECT_EQ(D.ReadCntSpeed(1), 0.0);
+  At(0.7);
+  EXPECT_FALSE(std::signbit(D.ReadCntSpeed(1)));
+}
+
+// A trend view that reads far more often than the window does changes no one's speed: both
+// come from the driver's own timed samples.
+TEST_F(DeviceTest, SpeedDoesNotDependOnHowOftenItIsRead) {
+  Count(1000);
+  At(0.0);
+  Driver Often(Env());
+  Driver Seldom(Env());
+  Start(Often);
+  Start(Seldom);
+  for (int Ms = 1; Ms <= 3000; ++Ms) {
+    At(Ms / 1000.0);
+    Count(1000 + 3 * Ms); // 3000 counts per second
+    Often.ReadCounter(1);
+    if (Ms % 300 == 0)
+      Seldom.ReadCounterPhysValue(1);
+    if (Ms % 500 == 0) {
+      SCOPED_TRACE(Ms);
+      EXPECT_NEAR(Seldom.ReadCntSpeed(1), 3000.0, 1e-6);
+      EXPECT_NEAR(Often.ReadCntSpeed(1), 3000.0, 1e-6);
+    }
+  }
+}
+
+TEST_F(DeviceTest, CounterTwoIsCountOneOrReadsZero) {
+  Driver One(Env());
+  Start(One);
+  Count(77);
+  EXPECT_EQ(One.ReadCounterPhysValue(2), 0);
+  EXPECT_EQ(One.ReadCounter(2), 0.0);
+  One.SetCounter(2, 4.0);
+  EXPECT_EQ(One.ReadCounter(2), 4.0);
+
+  AddDevice("counter1", 2);
+  Vars["ZELKDRV_DEVICE"] = "counter1";
+  Attr("counter1", "count1/count", "10");
+  Driver Two(Env());
+  Start(Two);
+  Attr("counter1", "count1/count", "30");
+  EXPECT_DOUBLE_EQ(Two.ReadCounter(2), 20 * 0.0001);
+  EXPECT_EQ(Two.ReadCounterPhysValue(2), 30);
+  EXPECT_EQ(Two.ReadCounterPhysValue(1), 0);
+}
+
+// What a count file may hold besides a count: the last good reading holds, nothing non-finite
+// comes out, the card stays, stderr says it once; the next good count goes on from there.
+TEST_F(DeviceTest, AFileWithoutACountKeepsTheLastReading) {
+  const struct {
+    const char* Name;
+    std::string Text;
+  } Cases[] = {{"letters", "abc\n"},
+               {"empty", ""},
+               {"a number then more", "12abc\n"},
+               {"negative", "-5\n"},
+               {"too long", std::string(40, '7') + "\n"},
+               {"two lines", "5\n6\n"}};
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    Err.str("");
+    Count(100);
+    At(0.0);
+    Driver D(Env());
+    Start(D, 0.5);
+    At(0.2);
+    Count(140);
+    ASSERT_EQ(D.ReadCounter(1), 20.0);
+    const double Speed = D.ReadCntSpeed(1);
+    Attr("counter0", "count0/count", C.Text, false);
+    for (int I = 0; I < 3; ++I) {
+      At(0.3 + I * 0.1);
+      EXPECT_EQ(D.ReadCounter(1), 20.0);
+      EXPECT_EQ(D.ReadCounterPhysValue(1), 140);
+      EXPECT_EQ(D.ReadCntSpeed(1), Speed);
+      EXPECT_NE(D.IsCardOK(), 0);
+    }
+    EXPECT_EQ(Said("holds no count"), 1) << Err.str();
+    Count(150);
+    EXPECT_EQ(D.ReadCounter(1), 25.0);
+    EXPECT_EQ(D.ReadCounterPhysValue(1), 150);
+  }
+}
+
+TEST_F(DeviceTest, AVanishedDeviceIsNoCardUntilItIsBackThenTheReadingGoesOn) {
+  Count(500);
+  At(0.0);
+  Driver D(Env());
+  Start(D, 0.5);
+  At(0.2);
+  Count(540);
+  ASSERT_EQ(D.ReadCounter(1), 20.0);
+  ASSERT_NE(D.ReadCntSpeed(1), 0.0);
+
+  RemoveDevice();
+  for (int I = 0; I < 3; ++I) {
+    At(0.3 + I * 0.1);
+    EXPECT_EQ(D.ReadCounter(1), 20.0);
+    EXPECT_EQ(D.ReadCounterPhysValue(1), 540);
+    EXPECT_EQ(D.ReadCntSpeed(1), 0.0);
+    EXPECT_EQ(D.IsCardOK(), 0);
+  }
+  EXPECT_EQ(Said("the card has gone"), 1) << Err.str();
+
+  // Plugged in again with a count of its own: no jump, and the reading moves from there.
+  AddDevice();
+  Count(7);
+  At(0.6);
+  EXPECT_NE(D.IsCardOK(), 0);
+  EXPECT_EQ(D.ReadCounter(1), 20.0);
+  EXPECT_EQ(D.ReadCounterPhysValue(1), 7);
+  EXPECT_EQ(Said("is back;"), 1) << Err.str();
+  At(0.8);
+  Count(27);
+  EXPECT_EQ(D.ReadCounter(1), 30.0);
+  EXPECT_DOUBLE_EQ(D.ReadCntSpeed(1), 0.5 * 20 / 0.2);
+}
+
+TEST_F(DeviceTest, EnableIsWrittenWhereTheRightsAllow) {
+  Attr("counter0", "count0/enable", "0");
+  Driver D(Env());
+  D.CreateDriver(0);
+  D.EnableCounter(1, -1);
+  EXPECT_EQ(AttrText("counter0", "count0/enable"), "1\n");
+  D.EnableCounter(1, 0);
+  EXPECT_EQ(AttrText("counter0", "count0/enable"), "0\n");
+  D.EnableIO(-1);
+  EXPECT_EQ(AttrText("counter0", "count0/enable"), "1\n");
+  EXPECT_EQ(Err.str().find("disabled"), std::string::npos) << Err.str();
+}
+
+// Every attribute belongs to root: an ordinary user reads the count but cannot enable it.
+TEST_F(DeviceTest, ACounterThatCannotBeEnabledStillReadsAndSaysHowToGetTheRights) {
+  Attr("counter0", "count0/enable", "0");
+  // Read-only also for a developer who runs the tests as the files' owner.
+  ASSERT_EQ(::chmod((Device() + "/count0/enable").c_str(), 0444), 0);
+  Count(10);
+  const std::string Report = InChild(AsOrdinaryUser, [&] {
+    Driver D(Env());
+    Start(D);
+    D.EnableCounter(1, -1);
+    return std::to_string(D.IsCardOK()) + " " + std::to_string(D.ReadCounterPhysValue(1)) + "\n" +
+           Err.str();
+  });
+  if (Report.rfind("skip:", 0) == 0)
+    GTEST_SKIP() << Report;
+  EXPECT_EQ(Report.substr(0, Report.find('\n')), "-1 10");
+  EXPECT_EQ(AttrText("counter0", "count0/enable"), "0\n");
+  const std::string Enable = Dir + "/bus/counter/devices/counter0/count0/enable reads 0";
+  EXPECT_NE(Report.find("disabled"), std::string::npos) << Report;
+  EXPECT_EQ(Report.find(Enable), Report.rfind(Enable)) << "said once: " << Report;
+  EXPECT_NE(Report.find(Enable), std::string::npos) << Report;
+  EXPECT_NE(Report.find("60-countertest-counter.rules"), std::string::npos) << Report;
+}
+
+TEST_F(DeviceTest, ACountWithoutReadRightsIsNoCardAndSaysWhy) {
+  Count(10);
+  ASSERT_EQ(::chmod((Device() + "/count0/count").c_str(), 0200), 0);
+  const std::string CountFile = Dir + "/bus/counter/devices/counter0/count0/count";
+  const std::string Report = InChild(AsOrdinaryUser, [&] {
+    Driver D(Env());
+    Start(D);
+    return std::to_string(D.IsCardOK()) + " " + std::to_string(D.ReadCounter(1)) + "\n" + Err.str();
+  });
+  if (Report.rfind("skip:", 0) == 0)
+    GTEST_SKIP() << Report;
+  EXPECT_EQ(Report.substr(0, Report.find('\n')), "0 0.000000");
+  EXPECT_NE(Report.find("no card: counter0"), std::string::npos) << Report;
+  EXPECT_NE(Report.find(CountFile + ": Permission denied"), std::string::npos) << Report;
+  EXPECT_NE(Report.find("60-countertest-counter.rules"), std::string::npos) << Report;
+}
+
+// A folder named by the user may hold anything: a pipe must not hang the driver.
+TEST_F(DeviceTest, ACountThatIsNoFileIsNoCard) {
+  const std::string Count = Device() + "/count0/count";
+  for (const char* Kind : {"pipe", "folder"}) {
+    SCOPED_TRACE(Kind);
+    Err.str("");
+    fs::remove_all(Count);
+    if (std::string(Kind) == "pipe")
+      ASSERT_EQ(::mkfifo(Count.c_str(), 0644), 0);
+    else
+      fs::create_directory(Count);
+    Driver D(Env());
+    Start(D);
+    EXPECT_EQ(D.IsCardOK(), 0);
+    EXPECT_EQ(Said("count0/count: not an attribute file"), 1) << Err.str();
+  }
+}
+
+// Clear reloads the card: the device is read afresh (a new ceiling included), the reading
+// starts again at 0, and the multipliers and the direction survive.
+TEST_F(DeviceTest, LoadingTheChipsRereadsTheDeviceAndKeepsTheDriverSettings) {
+  Count(100);
+  Driver D(Env());
+  Start(D, 0.5);
+  D.SetCounterDirectionInverse(1, -1);
+  Count(120);
+  ASSERT_EQ(D.ReadCounter(1), -10.0);
+
+  Attr("counter0", "count0/ceiling", "255");
+  Count(250);
+  EXPECT_NE(D.LoadZelkIoCardChips(-1, 0, 0), 0);
+  EXPECT_EQ(D.ReadCounter(1), 0.0);
+  EXPECT_EQ(D.ReadCounterPhysValue(1), 250);
+  Count(4); // past the new ceiling: ten counts forward
+  EXPECT_EQ(D.ReadCounter(1), -5.0);
+}
+
+} // namespace

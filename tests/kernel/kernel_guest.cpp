@@ -1,0 +1,270 @@
+// Runs inside a QEMU guest on the kernel's own counter device (interrupt-cnt, counter0): loads
+// libzelkdrv.so as countertest does, drives it through its twelve functions while it pulses
+// the device's interrupt line through pc-testdev, and prints one line for each check. Its exit
+// status is the number of failed checks.
+// Usage: kernel_guest LIBRARY root|user|group
+//   root:  readings, raw count, the 32-bit wrap of a sign-extended count, inversion, speed
+//   user:  as an ordinary user, on a disabled counter: it reads, and says how to get the rights
+//   group: as an ordinary user in the group the example udev rule gives the rights to
+
+#include <chrono>
+#include <cinttypes>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <grp.h>
+#include <string>
+#include <sys/mman.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr const char* Device = "/sys/bus/counter/devices/counter0";
+constexpr uid_t Nobody = 65534;
+constexpr gid_t Encoder = 990; // the group /etc/group of the guest names "encoder"
+// pc-testdev raises and lowers ISA interrupt line N through I/O port 0x2000 + N.
+constexpr off_t IrqPort = 0x2000 + 7;
+
+struct Library {
+  int32_t (*CreateDriver)(int32_t);
+  int16_t (*IsCardOK)();
+  int32_t (*EnableCounter)(int32_t, int32_t);
+  int32_t (*SetCounterMultiplier)(int32_t, double);
+  int32_t (*SetCntSpeedMultiplier)(int32_t, double);
+  int32_t (*SetCounterDirectionInverse)(int32_t, int32_t);
+  int32_t (*SetCounter)(int32_t, double);
+  double (*ReadCounter)(int32_t);
+  double (*ReadCntSpeed)(int32_t);
+  int32_t (*ReadCounterPhysValue)(int32_t);
+  int32_t (*LoadZelkIoCardChips)(int32_t, int32_t, int32_t);
+  int32_t (*EnableIO)(int32_t);
+};
+
+int Failures = 0;
+
+void Check(bool Ok, const std::string& What) {
+  std::printf("%s - %s\n", Ok ? "ok" : "not ok", What.c_str());
+  std::fflush(stdout);
+  Failures += Ok ? 0 : 1;
+}
+
+template <typename T> bool Bind(void* Handle, const char* Name, T& Fn) {
+  Fn = reinterpret_cast<T>(::dlsym(Handle, Name));
+  if (Fn == nullptr)
+    std::printf("not ok - %s: no function %s\n", "the library", Name);
+  return Fn != nullptr;
+}
+
+bool Load(const char* Path, Library& L) {
+  void* H = ::dlopen(Path, RTLD_NOW | RTLD_LOCAL);
+  if (H == nullptr) {
+    std::printf("not ok - dlopen: %s\n", ::dlerror());
+    return false;
+  }
+  return Bind(H, "CreateDriver", L.CreateDriver) && Bind(H, "IsCardOK", L.IsCardOK) &&
+         Bind(H, "EnableCounter", L.EnableCounter) &&
+         Bind(H, "SetCounterMultiplier", L.SetCounterMultiplier) &&
+         Bind(H, "SetCntSpeedMultiplier", L.SetCntSpeedMultiplier) &&
+         Bind(H, "SetCounterDirectionInverse", L.SetCounterDirectionInverse) &&
+         Bind(H, "SetCounter", L.SetCounter) && Bind(H, "ReadCounter", L.ReadCounter) &&
+         Bind(H, "ReadCntSpeed", L.ReadCntSpeed) &&
+         Bind(H, "ReadCounterPhysValue", L.ReadCounterPhysValue) &&
+         Bind(H, "LoadZelkIoCardChips", L.LoadZelkIoCardChips) && Bind(H, "EnableIO", L.EnableIO);
+}
+
+std::string ReadFile(const std::string& Path) {
+  char Buf[64] = {};
+  const int Fd = ::open(Path.c_str(), O_RDONLY);
+  const ssize_t N = Fd < 0 ? -1 : ::read(Fd, Buf, sizeof Buf - 1);
+  if (Fd >= 0)
+    ::close(Fd);
+  return N < 0 ? std::string("unreadable: ") + std::strerror(errno) : std::string(Buf, N);
+}
+
+bool WriteFile(const std::string& Path, const std::string& Text) {
+  const int Fd = ::open(Path.c_str(), O_WRONLY);
+  const bool Ok = Fd >= 0 && ::write(Fd, Text.data(), Text.size()) == ssize_t(Text.size());
+  if (Fd >= 0)
+    ::close(Fd);
+  return Ok;
+}
+
+// The library's messages, from the descriptor stderr was moved to.
+class Stderr {
+public:
+  Stderr() : FFd(::memfd_create("stderr", 0)) { ::dup2(FFd, 2); }
+  std::string Text() const {
+    std::string All;
+    char Buf[4096];
+    for (ssize_t N, At = 0; (N = ::pread(FFd, Buf, sizeof Buf, At)) > 0; At += N)
+      All.append(Buf, std::size_t(N));
+    return All;
+  }
+  bool Says(const std::string& Part) const { return Text().find(Part) != std::string::npos; }
+
+private:
+  int FFd;
+};
+
+class Pulser {
+public:
+  // Opened while still root: the port stays writable after the rights are dropped.
+  Pulser() : FFd(::open("/dev/port", O_WRONLY)) {}
+  bool Ok() const { return FFd >= 0; }
+  void Pulse(int N, std::chrono::microseconds Gap = std::chrono::microseconds(0)) const {
+    for (int I = 0; I < N; ++I) {
+      const char High = 1, Low = 0;
+      if (::pwrite(FFd, &High, 1, IrqPort) != 1 || ::pwrite(FFd, &Low, 1, IrqPort) != 1)
+        std::printf("not ok - a pulse through /dev/port: %s\n", std::strerror(errno));
+      if (Gap.count() > 0)
+        std::this_thread::sleep_for(Gap);
+    }
+  }
+
+private:
+  int FFd;
+};
+
+void Start(const Library& L, double Mult) {
+  L.CreateDriver(0);
+  L.SetCounterMultiplier(1, Mult);
+  L.SetCntSpeedMultiplier(1, Mult);
+  L.SetCounterMultiplier(2, 0.0001);
+  L.EnableCounter(1, -1);
+  L.EnableCounter(2, -1);
+  L.SetCounter(2, 0.0);
+  L.SetCounter(1, 0.0);
+}
+
+std::string Num(double V) {
+  char Buf[64];
+  std::snprintf(Buf, sizeof Buf, "%.6g", V);
+  return Buf;
+}
+
+void AsRoot(const Library& L, const Pulser& P, const Stderr& Err) {
+  // A count just below the top of interrupt-cnt's signed 32 bits, set before the driver starts.
+  Check(WriteFile(std::string(Device) + "/count0/count", "2147483645"), "count0 set to 2^31 - 3");
+  Start(L, 0.5);
+  Check(L.IsCardOK() != 0, "IsCardOK");
+  Check(Err.Says(std::string("zelkdrv: card: ") + Device + " (\""),
+        "stderr names the card: " + Err.Text());
+  Check(Err.Says("the only counter device present"), "chosen as the only device present");
+  Check(ReadFile(std::string(Device) + "/count0/enable") == "1\n", "EnableCounter wrote enable");
+  Check(L.ReadCounter(1) == 0.0, "reading 0 after SetCounter");
+  Check(L.ReadCounterPhysValue(1) == 2147483645, "raw count 2147483645");
+
+  P.Pulse(5);
+  const std::string Sysfs = ReadFile(std::string(Device) + "/count0/count");
+  Check(Sysfs == "18446744071562067970\n", "sysfs shows the count sign-extended: " + Sysfs);
+  Check(L.ReadCounter(1) == 2.5, "five pulses over 2^31 read 2.5: " + Num(L.ReadCounter(1)));
+  Check(L.ReadCounterPhysValue(1) == INT32_MIN + 2,
+        "raw count -2147483646: " + std::to_string(L.ReadCounterPhysValue(1)));
+
+  L.SetCounterDirectionInverse(1, -1);
+  Check(L.ReadCounter(1) == 2.5, "inversion does not move the reading");
+  P.Pulse(4);
+  Check(L.ReadCounter(1) == 0.5, "four pulses inverted read 0.5: " + Num(L.ReadCounter(1)));
+  Check(L.ReadCounterPhysValue(1) == INT32_MIN + 6, "the raw count still counts up");
+
+  // Pulses at a steady pace of one every 3 ms, the raw count read every 30 ms as a trend view
+  // would. The speed must match the count's change over the caller's own last 100 ms or more.
+  using Clock = std::chrono::steady_clock;
+  struct Record {
+    Clock::time_point Time;
+    int32_t Raw;
+  };
+  std::vector<Record> Records{{Clock::now(), L.ReadCounterPhysValue(1)}};
+  auto Next = Records.front().Time;
+  for (int Pulse = 1; Pulse <= 200; ++Pulse) {
+    Next += std::chrono::milliseconds(3);
+    while (Clock::now() < Next) {
+    }
+    P.Pulse(1);
+    if (Pulse % 10 == 0)
+      Records.push_back({Clock::now(), L.ReadCounterPhysValue(1)});
+  }
+  const double Speed = L.ReadCntSpeed(1);
+  const Record& Last = Records.back();
+  auto Ref = Records.rbegin();
+  while (Ref != Records.rend() && Last.Time - Ref->Time < std::chrono::milliseconds(100))
+    ++Ref;
+  const double Expected =
+      -0.5 * (Last.Raw - Ref->Raw) / std::chrono::duration<double>(Last.Time - Ref->Time).count();
+  Check(Expected < 0 && std::abs(Speed - Expected) <= 0.15 * std::abs(Expected),
+        "speed " + Num(Speed) + " against " + Num(Expected) + " from the caller's own samples");
+  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  L.ReadCntSpeed(1);
+  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  Check(L.ReadCntSpeed(1) == 0.0, "speed 0 once the pulses stop: " + Num(L.ReadCntSpeed(1)));
+
+  // Through zero: from -6, shown as 18446744073709551610.
+  Check(WriteFile(std::string(Device) + "/count0/count", "18446744073709551610"),
+        "count0 set to -6");
+  L.SetCounterDirectionInverse(1, 0);
+  L.SetCounter(1, 0.0);
+  P.Pulse(10);
+  Check(L.ReadCounter(1) == 5.0, "ten pulses through zero read 5: " + Num(L.ReadCounter(1)));
+  Check(L.ReadCounterPhysValue(1) == 4,
+        "raw count 4: " + std::to_string(L.ReadCounterPhysValue(1)));
+
+  Check(L.LoadZelkIoCardChips(-1, 0, 0) != 0 && L.ReadCounter(1) == 0.0, "Clear: reading 0");
+  L.EnableCounter(1, -1);
+  L.EnableIO(-1);
+  P.Pulse(2);
+  Check(L.ReadCounter(1) == 1.0, "the multiplier survives Clear: " + Num(L.ReadCounter(1)));
+  Check(L.ReadCounter(2) == 0.0 && L.ReadCounterPhysValue(2) == 0, "no count1: counter 2 reads 0");
+}
+
+void AsUser(const Library& L, const Pulser& P, const Stderr& Err, bool InGroup) {
+  Start(L, 1.0);
+  Check(L.IsCardOK() != 0, "IsCardOK as an ordinary user");
+  const int32_t Raw = L.ReadCounterPhysValue(1);
+  P.Pulse(3);
+  const std::string Enable = std::string(Device) + "/count0/enable";
+  if (InGroup) {
+    Check(ReadFile(Enable) == "1\n", "EnableCounter wrote enable through the group's rights");
+    Check(L.ReadCounter(1) == 3.0, "three pulses read 3: " + Num(L.ReadCounter(1)));
+    Check(!Err.Says("disabled"), "no word of a disabled counter: " + Err.Text());
+    return;
+  }
+  Check(ReadFile(Enable) == "0\n", "enable stays 0");
+  Check(L.ReadCounter(1) == 0.0 && L.ReadCounterPhysValue(1) == Raw,
+        "a disabled counter does not count, and still reads");
+  Check(Err.Says("zelkdrv: the counter is disabled and does not count: " + Enable +
+                 " reads 0 and this user may not write it; the udev rule "
+                 "60-countertest-counter.rules"),
+        "stderr says how to get the rights: " + Err.Text());
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::fputs("usage: kernel_guest LIBRARY root|user|group\n", stderr);
+    return 2;
+  }
+  const std::string Mode = argv[2];
+  const Pulser P;
+  Check(P.Ok(), "/dev/port opened");
+  if (Mode != "root") {
+    const gid_t Groups[] = {Encoder};
+    const bool Dropped = ::setgroups(Mode == "group" ? 1 : 0, Groups) == 0 &&
+                         ::setgid(Nobody) == 0 && ::setuid(Nobody) == 0;
+    Check(Dropped && ::getuid() == Nobody, "running as nobody");
+  }
+  const Stderr Err;
+  Library L{};
+  if (!Load(argv[1], L))
+    return 1;
+  if (Mode == "root")
+    AsRoot(L, P, Err);
+  else
+    AsUser(L, P, Err, Mode == "group");
+  std::printf("%s: %d failed\n", Mode.c_str(), Failures);
+  return Failures > 100 ? 100 : Failures;
+}
