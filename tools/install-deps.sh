@@ -10,8 +10,9 @@ packages+=(dpkg-dev file desktop-file-utils)
 # The manual page's test reads it with man; the package is checked with lintian and its
 # AppStream metadata with appstreamcli.
 packages+=(man-db lintian appstream)
-# The accessibility tests switch Qt's accessibility on through its platform interface.
-packages+=(qt6-base-private-dev)
+# The accessibility tests switch Qt's accessibility on through its platform interface; the
+# screen reader's test reads the program through the AT-SPI bus with pyatspi.
+packages+=(qt6-base-private-dev dbus-daemon at-spi2-core python3-pyatspi)
 # Clang builds the sanitized suite and the fuzz targets; libFuzzer and the sanitizer runtimes
 # for Clang 14.
 packages+=(clang libclang-rt-14-dev)

@@ -105,6 +105,8 @@ TFormCounterTest::TFormCounterTest(TComponent* AOwner) : TForm(AOwner) {
   kParamMult->Ini()->SetAutoSave(false);
   kParamMult->Ini()->SetGenName("Param");
   kParamMult->SetTabOrder(4);
+  // The calibration is reached from the keyboard too, between Clear and Swap.
+  kParamMult->SetTabStop(true);
   kParamMult->SetOnClick([this](TObject* Sender) { kParamMultClick(Sender); });
   kParamMult->AfterSet = [this](TObject* Sender, double& Val) {
     return kParamMultAfterSet(Sender, Val);

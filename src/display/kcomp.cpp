@@ -187,6 +187,10 @@ void TCounter::SetLabelHeight(int Value) {
   FLabelPanel->SetHeight(Value);
 }
 
+void TCounter::FocusChanged() {
+  FValuePanel->SetFocusShown(Widget()->hasFocus());
+}
+
 std::string TCounter::AccessibleValue() const {
   return FValuePanel ? FValuePanel->Caption() : std::string();
 }

@@ -84,6 +84,8 @@ public:
   std::string AccessibleValue() const override;
   std::string AccessibleCaption() const override { return Caption(); }
   bool AccessibleAsOne() const override { return true; }
+  // The value panel shows the focus the component has.
+  void FocusChanged() override;
 
 protected:
   // Saves the value while the inner panels and the binding are still there.

@@ -195,6 +195,14 @@ TFormNumerot::TFormNumerot(TComponent* AOwner) : TForm(AOwner) {
   ButtonOK->SetDefault(true);
   ButtonOK->SetModalResult(mrOk);
 
+  // Keys that show a sign are named by what they do: a screen reader would spell the sign.
+  const std::pair<TButton*, const char*> Named[] = {
+      {ButtonDiv, "Divide"},       {ButtonMul, "Multiply"},     {ButtonMiinus, "Subtract"},
+      {ButtonPlus, "Add"},         {ButtonBS, "Backspace"},     {ButtonResult, "Equals"},
+      {ButtonSign, "Change sign"}, {ButtonDes, "Decimal point"}};
+  for (const auto& [B, Name] : Named)
+    B->SetAccessibleName(Name);
+
   SetActiveControl(ButtonOK);
   L.Finish();
 }
@@ -213,7 +221,11 @@ bool TFormNumerot::Ask(const std::string& Prompt, double& Value, double MinValue
   CounterOrig->SetDesim(Desim);
   ErrorOver->SetCaption(FormatDesim(Desim, MaxValue));
   ErrorUnder->SetCaption(FormatDesim(Desim, MinValue));
+  ErrorOver->SetAccessibleDescription("Loads the upper limit, " + ErrorOver->Caption());
+  ErrorUnder->SetAccessibleDescription("Loads the lower limit, " + ErrorUnder->Caption());
   LabelPrompt->SetCaption(Prompt);
+  // Said with the dialog's name when it opens.
+  SetAccessibleDescription(Prompt);
   // OK cannot be pressed while the result is out of range; should the dialog close with OK all
   // the same, it shows again with what was typed.
   for (;;) {

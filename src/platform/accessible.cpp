@@ -1,11 +1,21 @@
 #include "accessible.h"
 
+#include "comctrls.h"
 #include "extctrls.h"
+#include "forms.h"
 #include "qtstr.h"
+#include "spin.h"
 #include "stdctrls.h"
 
 #include <QAccessibleWidget>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
 #include <QRadioButton>
+#include <QTimer>
+#include <algorithm>
 
 namespace {
 
@@ -22,30 +32,101 @@ QString WithoutMnemonic(const std::string& Caption) {
   return ToQString(S);
 }
 
-const TControl* ControlOf(const QWidget* W) {
-  return TControl::OfWidget(W);
+// What a control is to assistive technology. It is worked out each time it is asked, from the
+// control as it is then: Qt asks for the first time while a widget is still being made.
+enum class TKind { Unknown, Window, Dialog, Container, ToolBar, Value, Button, Radio };
+
+TKind KindOf(const TControl* C) {
+  if (!C)
+    return TKind::Unknown;
+  if (const auto* F = dynamic_cast<const TForm*>(C))
+    return F->Widget()->isModal() ? TKind::Dialog : TKind::Window;
+  if (dynamic_cast<const TRadioButton*>(C))
+    return TKind::Radio;
+  if (dynamic_cast<const TToolBar*>(C))
+    return TKind::ToolBar;
+  if (dynamic_cast<const TSpinButton*>(C))
+    return TKind::Container;
+  if (const auto* P = dynamic_cast<const TPanel*>(C)) {
+    // A panel that holds other controls is their container; one that shows a text (a display
+    // panel, made of parts, is one) is a value.
+    if (!C->AccessibleAsOne() && C->Caption().empty())
+      for (int I = 0; I < P->ControlCount(); ++I)
+        if (P->Controls(I)->Visible())
+          return TKind::Container;
+    return TKind::Value;
+  }
+  if (dynamic_cast<const TLabel*>(C))
+    return C->CanActivate() ? TKind::Button : TKind::Value;
+  return TKind::Unknown;
 }
 
-class TControlAccessible : public QAccessibleWidget {
+// The framework's own controls: windows, containers, the values they show (read-only text
+// with the Text interface, which is what a screen reader reads), and the panels and labels that
+// act on a click (with a Press action).
+class TControlAccessible : public QAccessibleWidget, public QAccessibleTextInterface {
 public:
-  using QAccessibleWidget::QAccessibleWidget;
+  explicit TControlAccessible(QWidget* W) : QAccessibleWidget(W) {}
 
-  bool AsOne() const {
-    const TControl* C = ControlOf(widget());
-    return C && C->AccessibleAsOne();
+  const TControl* Control() const { return TControl::OfWidget(widget()); }
+  TKind Kind() const { return KindOf(Control()); }
+
+  QAccessible::Role role() const override {
+    switch (Kind()) {
+    case TKind::Window:
+      return QAccessible::Window;
+    case TKind::Dialog:
+      return QAccessible::Dialog;
+    case TKind::Container:
+      return QAccessible::Pane;
+    case TKind::ToolBar:
+      return QAccessible::ToolBar;
+    case TKind::Value:
+      return QAccessible::EditableText;
+    case TKind::Button:
+      return QAccessible::Button;
+    case TKind::Radio:
+      return QAccessible::RadioButton;
+    case TKind::Unknown:
+      break;
+    }
+    return QAccessibleWidget::role();
   }
 
   QString text(QAccessible::Text T) const override {
-    const TControl* C = ControlOf(widget());
+    const TControl* C = Control();
     if (C && T == QAccessible::Value)
       return ToQString(C->AccessibleValue());
-    if (C && T == QAccessible::Name)
-      return widget()->accessibleName().isEmpty() ? WithoutMnemonic(C->AccessibleCaption())
-                                                  : widget()->accessibleName();
+    if (C && T == QAccessible::Name) {
+      if (!widget()->accessibleName().isEmpty())
+        return widget()->accessibleName();
+      // A container says nothing of its own; a window goes by its caption.
+      return Kind() == TKind::Container ? QString() : WithoutMnemonic(C->AccessibleCaption());
+    }
     return QAccessibleWidget::text(T);
   }
 
+  QAccessible::State state() const override {
+    QAccessible::State S = QAccessibleWidget::state();
+    switch (Kind()) {
+    case TKind::Value:
+      S.readOnly = true;
+      break;
+    case TKind::Radio:
+      S.checkable = true;
+      S.checked = static_cast<const QRadioButton*>(widget())->isChecked();
+      break;
+    case TKind::Dialog:
+      S.modal = true;
+      break;
+    default:
+      break;
+    }
+    return S;
+  }
+
   // The parts of a control seen as one stay out of sight.
+  bool AsOne() const { return Control() && Control()->AccessibleAsOne(); }
   int childCount() const override { return AsOne() ? 0 : QAccessibleWidget::childCount(); }
   QAccessibleInterface* child(int Index) const override {
     return AsOne() ? nullptr : QAccessibleWidget::child(Index);
@@ -57,24 +138,75 @@ public:
     return AsOne() ? nullptr : QAccessibleWidget::childAt(X, Y);
   }
 
-  QAccessible::State state() const override {
-    QAccessible::State S = QAccessibleWidget::state();
-    if (const auto* R = qobject_cast<const QRadioButton*>(widget())) {
-      S.checkable = true;
-      S.checked = R->isChecked();
+  void* interface_cast(QAccessible::InterfaceType T) override {
+    if (T == QAccessible::TextInterface && Kind() == TKind::Value)
+      return static_cast<QAccessibleTextInterface*>(this);
+    return QAccessibleWidget::interface_cast(T);
+  }
+
+  // Press does what a click does. It returns at once and the press follows, as Qt's own buttons
+  // do it: the click may open a modal window, which must not hold up the caller.
+  QStringList actionNames() const override {
+    QStringList Names = QAccessibleWidget::actionNames();
+    const TControl* C = Control();
+    if (C && C->CanActivate() && C->Enabled())
+      Names.prepend(pressAction());
+    return Names;
+  }
+  void doAction(const QString& Name) override {
+    if (Name != pressAction()) {
+      QAccessibleWidget::doAction(Name);
+      return;
     }
-    return S;
+    QPointer<QWidget> W = widget();
+    QTimer::singleShot(0, W, [W] {
+      if (TControl* C = W ? TControl::OfWidget(W) : nullptr)
+        SafeDispatch([C] { C->Activate(); });
+    });
+  }
+  QStringList keyBindingsForAction(const QString& Name) const override {
+    return Name == pressAction() ? QStringList() : QAccessibleWidget::keyBindingsForAction(Name);
+  }
+
+  // The text a value shows, read-only: no caret, no selection.
+  QString Shown() const { return Control() ? ToQString(Control()->AccessibleValue()) : QString(); }
+  QString text(int Start, int End) const override {
+    const QString S = Shown();
+    Start = std::clamp(Start, 0, int(S.size()));
+    End = End < 0 ? int(S.size()) : std::clamp(End, Start, int(S.size()));
+    return S.mid(Start, End - Start);
+  }
+  int characterCount() const override { return int(Shown().size()); }
+  void selection(int, int* Start, int* End) const override { *Start = *End = 0; }
+  int selectionCount() const override { return 0; }
+  void addSelection(int, int) override {}
+  void removeSelection(int) override {}
+  void setSelection(int, int, int) override {}
+  int cursorPosition() const override { return 0; }
+  void setCursorPosition(int) override {}
+  QRect characterRect(int) const override { return rect(); }
+  int offsetAtPoint(const QPoint&) const override { return -1; }
+  void scrollToSubstring(int, int) override {}
+  QString attributes(int Offset, int* Start, int* End) const override {
+    *Start = 0;
+    *End = characterCount();
+    (void)Offset;
+    return QString();
   }
 };
+
+// Qt's own interfaces serve the controls that are Qt's own at heart: push buttons, check boxes,
+// edits and group boxes.
+bool QtServesIt(const QWidget* W) {
+  return qobject_cast<const QPushButton*>(W) || qobject_cast<const QCheckBox*>(W) ||
+         qobject_cast<const QLineEdit*>(W) || qobject_cast<const QGroupBox*>(W);
+}
 
 } // namespace
 
 QAccessibleInterface* ControlAccessible(const QString&, QObject* Object) {
   auto* W = qobject_cast<QWidget*>(Object);
-  const TControl* C = W && !W->isWindow() ? ControlOf(W) : nullptr;
-  if (dynamic_cast<const TPanel*>(C) || dynamic_cast<const TLabel*>(C))
-    return new TControlAccessible(W, QAccessible::StaticText);
-  if (dynamic_cast<const TRadioButton*>(C))
-    return new TControlAccessible(W, QAccessible::RadioButton);
-  return nullptr;
+  if (!W || !dynamic_cast<TWidgetLink*>(W) || QtServesIt(W))
+    return nullptr;
+  return new TControlAccessible(W);
 }

@@ -1,6 +1,7 @@
 #include "application.h"
 
 #include "accessible.h"
+#include "atspiguard.h"
 #include "qtstr.h"
 
 #include <QAccessible>
@@ -105,6 +106,7 @@ TApplication::~TApplication() {
 
 void TApplication::Initialize() {
   QApplication::setQuitOnLastWindowClosed(false);
+  GuardAccessibilityBus();
   LoadRegionalSettings();
 }
 

@@ -138,11 +138,22 @@ void TControl::SetAccessibleName(const std::string& Value) {
     FWidget->setAccessibleName(ToQString(Value));
 }
 
+// Told as a text change, old text for new, which is what a screen reader following the control
+// hears.
 void TControl::AccessibleValueChanged() {
   if (!FWidget || !QAccessible::isActive() || (FParent && FParent->AccessibleAsOne()))
     return;
-  QAccessibleValueChangeEvent E(FWidget, ToQString(AccessibleValue()));
+  const std::string Now = AccessibleValue();
+  if (Now == FAnnounced)
+    return;
+  QAccessibleTextUpdateEvent E(FWidget, 0, ToQString(FAnnounced), ToQString(Now));
+  FAnnounced = Now;
   QAccessible::updateAccessibility(&E);
+}
+
+void TControl::SetAccessibleDescription(const std::string& Value) {
+  if (FWidget)
+    FWidget->setAccessibleDescription(ToQString(Value));
 }
 
 void TControl::SetHint(const std::string& Value) {
@@ -243,6 +254,24 @@ void TControl::SetName(const std::string& NewName) {
 void TControl::Click() {
   if (FOnClick)
     FOnClick(this);
+}
+
+void TControl::Activate() {
+  if (OnClick()) {
+    Click();
+    return;
+  }
+  if (OnMouseDown)
+    OnMouseDown(this, mbLeft, ssLeft, 0, 0);
+}
+
+bool TControl::TabStop() const {
+  return FWidget && (FWidget->focusPolicy() & Qt::TabFocus);
+}
+
+void TControl::SetTabStop(bool Value) {
+  if (FWidget)
+    FWidget->setFocusPolicy(Value ? Qt::StrongFocus : Qt::NoFocus);
 }
 
 void TControl::WidgetMouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers Mods, QPoint Pos) {

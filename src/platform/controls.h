@@ -93,6 +93,8 @@ public:
   // What assistive technology calls the control; empty for its caption.
   std::string AccessibleName() const;
   void SetAccessibleName(const std::string& Value);
+  // What assistive technology says of the control beyond its name; empty for its hint.
+  void SetAccessibleDescription(const std::string& Value);
   // The text the control shows, as assistive technology reads it.
   virtual std::string AccessibleValue() const { return Text(); }
   // The caption assistive technology names the control by when it has no AccessibleName; a
@@ -113,6 +115,18 @@ public:
   TMouseEvent OnMouseDown;
   // Runs OnClick with the control as Sender.
   virtual void Click();
+  // What the mouse does to the control, done from the keyboard or by assistive technology: its
+  // click; for a control that answers a press of the mouse instead, a left press.
+  virtual bool CanActivate() const { return bool(OnClick()) || bool(OnMouseDown); }
+  virtual void Activate();
+
+  // The control takes the focus from the keyboard (Tab) and shows that it has it; the space
+  // bar and Enter then activate it.
+  bool TabStop() const;
+  virtual void SetTabStop(bool Value);
+  // Whether the control, when it has the focus, acts on the key itself (Qt::Key_Space,
+  // Qt::Key_Return), so that its form leaves the key to it.
+  virtual bool ActsOnKey(int /*QtKey*/) const { return false; }
 
   // Called by the widget.
   virtual void WidgetResized() {}
@@ -121,6 +135,8 @@ public:
   void PlaceWidget(int ALeft, int ATop, int AWidth, int AHeight);
   // Called when the colour in effect may have changed.
   virtual void ColorChanged();
+  // Called by the widget when it takes or loses the focus.
+  virtual void FocusChanged() {}
   void Repaint();
 
 protected:
@@ -147,6 +163,8 @@ private:
   TCursor FCursor = crDefault;
   TNotifyEvent FOnClick;
   int FTabOrder = -1;
+  // The text assistive technology was last told of, to say what a change replaced.
+  std::string FAnnounced;
 };
 
 // A control that holds other controls and lays out the aligned ones.

@@ -4,6 +4,7 @@
 #include "qtstr.h"
 
 #include <QHelpEvent>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QToolTip>
 #include <algorithm>
@@ -32,6 +33,26 @@ protected:
       }
     }
     return TControlWidget<QWidget>::event(E);
+  }
+  // A panel that takes the focus is pressed by the space bar as by a click.
+  void keyPressEvent(QKeyEvent* E) override {
+    if (E->key() == Qt::Key_Space && !E->isAutoRepeat() && Control && Control->CanActivate()) {
+      TControl* C = Control;
+      SafeDispatch([C] { C->Activate(); });
+      E->accept();
+      return;
+    }
+    TControlWidget<QWidget>::keyPressEvent(E);
+  }
+  void focusInEvent(QFocusEvent* E) override {
+    TControlWidget<QWidget>::focusInEvent(E);
+    if (Control)
+      Control->FocusChanged();
+  }
+  void focusOutEvent(QFocusEvent* E) override {
+    TControlWidget<QWidget>::focusOutEvent(E);
+    if (Control)
+      Control->FocusChanged();
   }
 };
 
@@ -103,6 +124,20 @@ void TPanel::SetAlignment(TAlignment Value) {
   Repaint();
 }
 
+void TPanel::SetFocusShown(bool Value) {
+  FFocusShown = Value;
+  Repaint();
+}
+
+void TPanel::FocusChanged() {
+  SetFocusShown(Widget()->hasFocus());
+}
+
+bool TPanel::ActsOnKey(int QtKey) const {
+  return TabStop() && CanActivate() &&
+         (QtKey == Qt::Key_Space || QtKey == Qt::Key_Return || QtKey == Qt::Key_Enter);
+}
+
 void TPanel::SetFitText(bool Value) {
   FFitText = Value;
   Repaint();
@@ -156,6 +191,10 @@ void TPanel::Paint(QPainter& P) {
     Frame3D(P, R, Top, Bottom, FBevelWidth);
   }
   P.fillRect(R, Face);
+  if (FFocusShown && R.width() > 2 && R.height() > 2) {
+    P.setPen(QPen(ColorToQColor(clBlack), 1, Qt::DotLine));
+    P.drawRect(R.adjusted(1, 1, -2, -2));
+  }
   if (Text().empty())
     return;
   QFont Fitted;

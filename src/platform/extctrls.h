@@ -35,6 +35,14 @@ public:
   // What the face shows of the caption, and in which font.
   QString FittedText(QFont* Font = nullptr) const;
 
+  // A dotted frame inside the face that says the panel has the focus: its own, or the focus of
+  // the control it is part of.
+  bool FocusShown() const { return FFocusShown; }
+  void SetFocusShown(bool Value);
+  void FocusChanged() override;
+  // A panel that takes the focus is pressed by the space bar and by Enter.
+  bool ActsOnKey(int QtKey) const override;
+
   QRect ClientRect() const override;
   void Paint(QPainter& P);
 
@@ -50,6 +58,7 @@ private:
   int FBorderWidth = 0;
   TAlignment FAlignment = taCenter;
   bool FFitText = false;
+  bool FFocusShown = false;
 };
 
 // A message timer: its ticks are handled on the user-interface thread, also inside modal loops.

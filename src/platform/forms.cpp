@@ -155,7 +155,13 @@ bool TForm::HandleKey(int QtKey, Qt::KeyboardModifiers Mods, char Key) {
     if (QtKey == Qt::Key_Escape) {
       B = FindDialogButton(true);
     } else {
-      B = dynamic_cast<TButton*>(OfWidget(Widget()->focusWidget()));
+      // A focused control that acts on Enter itself (a panel that takes the focus) gets it.
+      TControl* Focused = OfWidget(Widget()->focusWidget());
+      if (Focused && GetParentForm(Focused) == this && Focused->ActsOnKey(Qt::Key_Return)) {
+        Focused->Activate();
+        return true;
+      }
+      B = dynamic_cast<TButton*>(Focused);
       if (!B || GetParentForm(B) != this || !CanTakeKey(B))
         B = FindDialogButton(false);
     }
@@ -167,6 +173,13 @@ bool TForm::HandleKey(int QtKey, Qt::KeyboardModifiers Mods, char Key) {
   if (FKeyPreview && OnKeyPress && Key != 0) {
     char K = Key;
     OnKeyPress(this, K);
+    // As on the framework's own system, a preview that swallows the space character still
+    // leaves the key's press of the focused button to it.
+    if (K == 0 && Key == ' ' && QtKey == Qt::Key_Space) {
+      const TControl* Focused = OfWidget(Widget()->focusWidget());
+      if (Focused && Focused->ActsOnKey(Qt::Key_Space))
+        return false;
+    }
     return K == 0;
   }
   return false;

@@ -48,6 +48,9 @@ TSpinButton::TSpinButton(TComponent* AOwner) : TWinControl(AOwner, new TControlW
   };
   FUp = MakeArrow(true, &TSpinButton::OnUpClick);
   FDown = MakeArrow(false, &TSpinButton::OnDownClick);
+  // Named by what they do: their pictures say nothing to a screen reader.
+  FUp->setAccessibleName(QStringLiteral("Step up"));
+  FDown->setAccessibleName(QStringLiteral("Step down"));
   Widget()->resize(20, 25);
   SetParentColor(true);
 }

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -17,6 +18,20 @@ namespace {
 
 class TCheckBoxWidget : public TControlWidget<QCheckBox> {
 protected:
+  // A state set on the widget itself, not through the control (assistive technology's Toggle
+  // does so), goes through the control like a click. The control's own changes go by
+  // setCheckState, which does not come here.
+  void checkStateSet() override {
+    TControlWidget<QCheckBox>::checkStateSet();
+    auto* C = static_cast<TCheckBox*>(Control);
+    if (!C)
+      return;
+    const TCheckBoxState Now = checkState() == Qt::Checked            ? cbChecked
+                               : checkState() == Qt::PartiallyChecked ? cbGrayed
+                                                                      : cbUnchecked;
+    if (Now != C->State())
+      SafeDispatch([C, Now] { C->SetState(Now); });
+  }
   // The whole control takes the click, not only its box and text.
   bool hitButton(const QPoint& Pos) const override { return rect().contains(Pos); }
   // The control decides the next state, so that the user's click and code share one path.
@@ -215,6 +230,16 @@ namespace {
 class TRadioButtonWidget : public TControlWidget<QRadioButton> {
 protected:
   void nextCheckState() override { setChecked(true); }
+  // A radio button that answers a press of the mouse is pressed by the space bar alike.
+  void keyPressEvent(QKeyEvent* E) override {
+    if (E->key() == Qt::Key_Space && !E->isAutoRepeat() && Control && Control->OnMouseDown) {
+      TControl* C = Control;
+      SafeDispatch([C] { C->Activate(); });
+      E->accept();
+      return;
+    }
+    TControlWidget<QRadioButton>::keyPressEvent(E);
+  }
 };
 
 // The flat look: a smaller circle and less room between it and the text.

@@ -32,6 +32,8 @@ private:
 class TButton : public TWinControl {
 public:
   explicit TButton(TComponent* AOwner);
+  // The space bar presses it, as Qt's button does.
+  bool ActsOnKey(int QtKey) const override { return QtKey == Qt::Key_Space; }
   bool Default() const { return FDefault; }
   void SetDefault(bool Value);
   bool Cancel() const { return FCancel; }
@@ -58,6 +60,8 @@ class TCheckBox : public TWinControl {
   DECLARE_CLASS_INFO()
 public:
   explicit TCheckBox(TComponent* AOwner);
+  // The space bar presses it, as Qt's button does.
+  bool ActsOnKey(int QtKey) const override { return QtKey == Qt::Key_Space; }
   TCheckBoxState State() const { return FState; }
   void SetState(TCheckBoxState Value);
   bool Checked() const { return FState == cbChecked; }
@@ -85,6 +89,8 @@ private:
 class TRadioButton : public TWinControl {
 public:
   explicit TRadioButton(TComponent* AOwner);
+  // The space bar presses it, as Qt's button does.
+  bool ActsOnKey(int QtKey) const override { return QtKey == Qt::Key_Space; }
   bool Checked() const;
   void SetChecked(bool Value);
   // A flat button draws a smaller, flat circle closer to its text.

@@ -520,15 +520,39 @@ TEST_F(WindowTest, LaidOutAsTheCounterTestWindow) {
     }
     return Names;
   };
-  EXPECT_EQ(Chain(F->ButtonClose, 7),
-            (std::vector<std::string>{"ButtonClose", "ButtonClear", "CBSwapEncoder", "ButtonReset",
-                                      "CBUpdate", "ButtonCreateDriver", "ButtonClose"}));
+  // The Multiplier takes the focus between Clear and Swap, so that the keypad can be reached
+  // without a mouse.
+  EXPECT_EQ(
+      Chain(F->ButtonClose, 8),
+      (std::vector<std::string>{"ButtonClose", "ButtonClear", "kParamMult", "CBSwapEncoder",
+                                "ButtonReset", "CBUpdate", "ButtonCreateDriver", "ButtonClose"}));
   const std::pair<TControl*, int> Orders[] = {
       {F->Panel1, 0},      {F->ButtonReset, 1}, {F->CBUpdate, 2},     {F->ButtonCreateDriver, 3},
       {F->CounterPhys, 4}, {F->ButtonClose, 0}, {F->Counter1, 1},     {F->Counter1Speed, 2},
       {F->ButtonClear, 3}, {F->kParamMult, 4},  {F->CBSwapEncoder, 5}};
   for (const auto& [Control, Order] : Orders)
     EXPECT_EQ(Control->TabOrder(), Order) << Control->Name();
+}
+
+// From the keyboard alone: Tab to the Multiplier, Space or Enter opens the keypad, as a click
+// does; the focus at start stays where it was.
+TEST_F(WindowTest, TheMultiplierIsReachedAndOpenedFromTheKeyboard) {
+  TFormCounterTest* F = Start();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(F->Widget()));
+  EXPECT_EQ(F->Widget()->focusWidget(), F->ButtonClose->Widget());
+  F->ButtonClear->Widget()->setFocus();
+  PressKey(F, Qt::Key_Tab);
+  ASSERT_EQ(F->Widget()->focusWidget(), F->kParamMult->Widget());
+  EXPECT_TRUE(F->kParamMult->ValuePanel()->FocusShown());
+  for (Qt::Key Key : {Qt::Key_Space, Qt::Key_Return}) {
+    fakedrv::ClearCalls();
+    AnswerKeypad("3");
+    PressKey(F, Key);
+    EXPECT_TRUE(QTest::qWaitFor([] { return fakedrv::Count("SetCntSpeedMultiplier") == 1; }))
+        << Key;
+    EXPECT_EQ(F->kParamMult->Value(), 3.0);
+    F->kParamMult->SetValue(1.0);
+  }
 }
 
 TEST_F(WindowTest, AltWithTheUnderlinedLetterPressesItsButton) {

@@ -76,6 +76,19 @@ start
 second=$(geometry)
 [ "$second" = "$first" ] || fail "the window moved: $first, then $second"
 ini_has "CBUpdate=0" || fail "Update is not unchecked after a start"
+# The keyboard alone: from Close, where the focus starts, Tab past Clear to the Multiplier;
+# Space opens the keypad, and so does Enter.
+xdotool key --delay 60 Tab Tab space
+keypad=$(window_named "Input") || fail "Space on the Multiplier opened no keypad"
+xdotool windowactivate --sync "$keypad"
+xdotool type --delay 60 "3"
+xdotool key Return
+await "the Multiplier typed after Space to be stored" ini_has "Mult=3.000000"
+xdotool windowactivate --sync "$window" key Return
+keypad=$(window_named "Input") || fail "Enter on the Multiplier opened no keypad"
+xdotool windowactivate --sync "$keypad" key Escape
+await "the keypad to close" sh -c "! xdotool search --onlyvisible --name '^Input\$'"
+ini_has "Mult=3.000000" || fail "Escape changed the Multiplier"
 click 34 14
 wait "$app" || fail "the second run ended with status $?"
 ini_has "$bounds" || fail "the bounds drifted: $bounds, then $(ini_text | grep FormCounterTest=)"

@@ -6,6 +6,9 @@
 
 #include <QAccessible>
 #include <QAccessibleInterface>
+#include <QTest>
+#include <QTimer>
+#include <cstring>
 
 namespace {
 
@@ -32,7 +35,9 @@ QAccessible::Role Role(TControl* C) {
 
 } // namespace
 
-TEST_F(AccessibleTest, ShownTextsAreValuesUnderNamesThatSayWhatTheyAre) {
+// Values are read-only text that a screen reader reads through the Text interface, under a name
+// that says what they are.
+TEST_F(AccessibleTest, ShownTextsAreReadOnlyTextUnderNamesThatSayWhatTheyAre) {
   auto* L = Add<TLabel>("    1A2B");
   L->SetAccessibleName("Raw count, hexadecimal");
   auto* P = Add<TPanel>("1,234.50");
@@ -44,19 +49,84 @@ TEST_F(AccessibleTest, ShownTextsAreValuesUnderNamesThatSayWhatTheyAre) {
     TControl* Control;
     QAccessible::Role Role;
     const char *Name, *Value;
+    bool Text;
   } Cases[] = {
-      {L, QAccessible::StaticText, "Raw count, hexadecimal", "    1A2B"},
-      {P, QAccessible::StaticText, "Counter 1 reading", "1,234.50"},
-      {R, QAccessible::RadioButton, "Over the upper limit", "100,000.000000"},
-      {Unnamed, QAccessible::StaticText, "Phys & more", "&Phys && more"},
+      {L, QAccessible::EditableText, "Raw count, hexadecimal", "    1A2B", true},
+      {P, QAccessible::EditableText, "Counter 1 reading", "1,234.50", true},
+      {R, QAccessible::RadioButton, "Over the upper limit", "100,000.000000", false},
+      {Unnamed, QAccessible::EditableText, "Phys & more", "&Phys && more", true},
   };
   for (const Case& C : Cases) {
-    EXPECT_EQ(Role(C.Control), C.Role) << C.Name;
-    EXPECT_EQ(Read(C.Control, QAccessible::Name), C.Name);
-    EXPECT_EQ(Read(C.Control, QAccessible::Value), C.Value) << C.Name;
+    SCOPED_TRACE(C.Name);
+    QAccessibleInterface* I = QAccessible::queryAccessibleInterface(C.Control->Widget());
+    EXPECT_EQ(I->role(), C.Role);
+    EXPECT_EQ(I->text(QAccessible::Name), C.Name);
+    EXPECT_EQ(I->text(QAccessible::Value), C.Value);
+    ASSERT_EQ(I->textInterface() != nullptr, C.Text);
+    if (C.Text) {
+      EXPECT_TRUE(I->state().readOnly);
+      EXPECT_EQ(I->textInterface()->text(0, -1), C.Value);
+      EXPECT_EQ(I->textInterface()->characterCount(), int(strlen(C.Value)));
+    }
   }
   R->SetChecked(true);
   EXPECT_TRUE(QAccessible::queryAccessibleInterface(R->Widget())->state().checked);
+}
+
+// Windows are frames and modal ones dialogs; a panel that holds controls is their container, not
+// a label; a label that acts on a click is a button.
+TEST_F(AccessibleTest, WindowsContainersAndClickableLabelsHaveRolesOfTheirOwn) {
+  auto* Holder = Add<TPanel>("");
+  auto* Inner = new TLabel(Form);
+  Inner->SetParent(Holder);
+  auto* Back = Add<TLabel>("=>");
+  Back->SetAccessibleName("Back to the starting value");
+  Back->SetOnClick([](TObject*) {});
+  EXPECT_EQ(Role(Holder), QAccessible::Pane);
+  EXPECT_EQ(Read(Holder, QAccessible::Name), "");
+  EXPECT_EQ(Role(Back), QAccessible::Button);
+  EXPECT_EQ(Role(Form), QAccessible::Window);
+  auto* Dialog = new TForm(&App);
+  Dialog->SetCaption("Input");
+  QTimer::singleShot(0, [&] {
+    EXPECT_EQ(Role(Dialog), QAccessible::Dialog);
+    EXPECT_TRUE(QAccessible::queryAccessibleInterface(Dialog->Widget())->state().modal);
+    EXPECT_EQ(Read(Dialog, QAccessible::Name), "Input");
+    Dialog->Close();
+  });
+  Dialog->ShowModal();
+}
+
+// Press does what a click does, after the caller has its answer: a click may open a modal window.
+TEST_F(AccessibleTest, PressActsAsAClickOnceTheCallerHasItsAnswer) {
+  auto* Clickable = Add<TPanel>("0.071439");
+  auto* Pressable = Add<TRadioButton>("Over");
+  auto* Plain = Add<TPanel>("5.00");
+  int Clicks = 0, Presses = 0;
+  Clickable->SetOnClick([&](TObject*) { ++Clicks; });
+  Pressable->OnMouseDown = [&](TObject*, TMouseButton B, TShiftState, int, int) {
+    EXPECT_EQ(B, mbLeft);
+    ++Presses;
+  };
+  auto Actions = [](TControl* C) {
+    return QAccessible::queryAccessibleInterface(C->Widget())->actionInterface();
+  };
+  EXPECT_FALSE(Actions(Plain)->actionNames().contains(QAccessibleActionInterface::pressAction()));
+  for (TControl* C : {static_cast<TControl*>(Clickable), static_cast<TControl*>(Pressable)}) {
+    ASSERT_TRUE(Actions(C)->actionNames().contains(QAccessibleActionInterface::pressAction()));
+    Actions(C)->doAction(QAccessibleActionInterface::pressAction());
+  }
+  EXPECT_EQ(Clicks + Presses, 0);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return Clicks == 1 && Presses == 1; }));
+}
+
+TEST_F(AccessibleTest, ADescriptionIsTheOneGivenElseTheHint) {
+  auto* Param = Add<TPanel>("0.071439");
+  Param->SetHint("= OldFactor * ( Measured / Counter )");
+  auto* Marker = Add<TRadioButton>("100,000.000000");
+  Marker->SetAccessibleDescription("Loads the upper limit, 100,000.000000");
+  EXPECT_EQ(Read(Param, QAccessible::Description), "= OldFactor * ( Measured / Counter )");
+  EXPECT_EQ(Read(Marker, QAccessible::Description), "Loads the upper limit, 100,000.000000");
 }
 
 TEST_F(AccessibleTest, ButtonsAndCheckBoxesAreNamedByTheirCaptionsWithoutTheAmpersand) {

@@ -165,6 +165,66 @@ TEST_F(FormsTest, ScreenCentredFormOpensInTheMiddleOfTheScreen) {
   Screen->ResetSize();
 }
 
+// A panel that takes the focus is reached with Tab, shows the focus, and is pressed by the space
+// bar and by Enter as by a click; Enter elsewhere still reaches the default button.
+TEST_F(FormsTest, AFocusablePanelIsPressedBySpaceAndEnter) {
+  auto* F = CreateFormObject<TDialogForm>(&App);
+  auto* P = new TPanel(F);
+  P->SetParent(F);
+  P->SetBounds(10, 100, 100, 20);
+  P->SetCaption("0.071439");
+  P->SetTabStop(true);
+  int Clicks = 0;
+  P->SetOnClick([&](TObject*) { ++Clicks; });
+  F->Ok->SetModalResult(mrNone);
+  int OkClicks = 0;
+  F->Ok->SetOnClick([&](TObject*) { ++OkClicks; });
+  F->Show();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(F->Widget()));
+  P->Widget()->setFocus();
+  ASSERT_TRUE(P->Widget()->hasFocus());
+  EXPECT_TRUE(P->FocusShown());
+  PressKey(F, Qt::Key_Space);
+  PressKey(F, Qt::Key_Return);
+  EXPECT_EQ(Clicks, 2);
+  EXPECT_EQ(OkClicks, 0);
+  F->Other->Widget()->setFocus();
+  EXPECT_FALSE(P->FocusShown());
+  F->Edit->Widget()->setFocus();
+  PressKey(F, Qt::Key_Return);
+  EXPECT_EQ(OkClicks, 1);
+  EXPECT_EQ(Clicks, 2);
+}
+
+// A key preview that swallows every character, as the keypad's does, still leaves the press of
+// the focused button to the space bar, as the framework's own system does.
+TEST_F(FormsTest, ASwallowedSpaceStillPressesTheFocusedButton) {
+  auto* F = CreateFormObject<TDialogForm>(&App);
+  auto* Marker = new TRadioButton(F);
+  Marker->SetParent(F);
+  Marker->SetBounds(10, 130, 100, 17);
+  int Presses = 0;
+  Marker->OnMouseDown = [&](TObject*, TMouseButton, TShiftState, int, int) { ++Presses; };
+  F->SetKeyPreview(true);
+  std::string Previewed;
+  F->OnKeyPress = [&](TObject*, char& Key) {
+    Previewed += Key;
+    Key = 0;
+  };
+  F->Show();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(F->Widget()));
+  F->Other->Widget()->setFocus();
+  TypeChars(F, " ");
+  EXPECT_EQ(F->OtherClicks, 1);
+  Marker->Widget()->setFocus();
+  TypeChars(F, " ");
+  EXPECT_EQ(Presses, 1);
+  F->Edit->Widget()->setFocus();
+  TypeChars(F, " a");
+  EXPECT_EQ(F->Edit->Text(), "");
+  EXPECT_EQ(Previewed, "   a");
+}
+
 // A form larger than the screen it opens on is made to fit its work area before it shows,
 // centred or not.
 TEST_F(FormsTest, AFormShowsWithinTheWorkAreaOfItsScreen) {

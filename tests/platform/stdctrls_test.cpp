@@ -3,6 +3,8 @@
 #include "platform_fixture.h"
 #include "stdctrls.h"
 
+#include <QAccessible>
+#include <QAccessibleInterface>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -344,6 +346,23 @@ TEST_F(StdCtrlsTest, SelectionMadeBeforeTheWindowShowsStaysOnceItIsActive) {
   QTest::qWait(50);
   EXPECT_FALSE(E->Widget()->hasFocus());
   EXPECT_EQ(static_cast<QLineEdit*>(E->Widget())->selectedText(), "0.071439");
+}
+
+// Assistive technology's Toggle changes the widget's state without a click: the change goes
+// through the check box all the same, with its Click.
+TEST_F(StdCtrlsTest, CheckBoxToggledByAssistiveTechnologyClicksAsByTheMouse) {
+  auto* B = new TCountingCheckBox(Form);
+  B->SetParent(Form);
+  B->SetCaption("&Update");
+  Form->Show();
+  QAccessibleActionInterface* Actions =
+      QAccessible::queryAccessibleInterface(B->Widget())->actionInterface();
+  ASSERT_TRUE(Actions->actionNames().contains(QAccessibleActionInterface::toggleAction()));
+  Actions->doAction(QAccessibleActionInterface::toggleAction());
+  EXPECT_TRUE(B->Checked());
+  Actions->doAction(QAccessibleActionInterface::toggleAction());
+  EXPECT_FALSE(B->Checked());
+  EXPECT_EQ(B->States, (std::vector<TCheckBoxState>{cbChecked, cbUnchecked}));
 }
 
 TEST_F(StdCtrlsTest, CheckBoxTakesAClickAnywhereInItsBounds) {

@@ -1,0 +1,380 @@
+#!/usr/bin/python3
+"""The real program as a screen reader meets it: through the AT-SPI bus.
+
+Starts, each of its own: Xvfb, a session bus, openbox, the accessibility bus and its registry,
+then a copy of the program on the simulated card with accessibility on; then reads and drives the
+window and the keypad with pyatspi, as a screen reader does, and ends every process it started by
+its id.
+
+Usage: screen_reader.py PROGRAM DRIVER_LIBRARY
+Exit status: 0 passed, 1 failed, 77 skipped (a tool is missing).
+"""
+import os
+import re
+import select
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+LAUNCHER = "/usr/libexec/at-spi-bus-launcher"
+REGISTRYD = "/usr/libexec/at-spi2-registryd"
+
+
+class Failed(Exception):
+    pass
+
+
+def say(text):
+    print(text, flush=True)
+
+
+class Processes:
+    """Every process started here, ended by its id at the end (its children first)."""
+
+    def __init__(self):
+        self.started = []
+
+    def start(self, argv, **kw):
+        p = subprocess.Popen(argv, stdout=kw.pop("stdout", subprocess.DEVNULL),
+                             stderr=kw.pop("stderr", subprocess.DEVNULL), **kw)
+        self.started.append(p)
+        return p
+
+    @staticmethod
+    def children(pid):
+        found = []
+        for entry in os.listdir("/proc"):
+            if not entry.isdigit():
+                continue
+            try:
+                with open("/proc/%s/stat" % entry) as f:
+                    stat = f.read()
+                if int(stat[stat.rindex(")") + 2:].split()[1]) == pid:
+                    found.append(int(entry))
+            except (OSError, ValueError, IndexError):
+                pass
+        return found
+
+    def end(self, pid):
+        for child in self.children(pid):
+            self.end(child)
+        try:
+            os.kill(pid, signal.SIGTERM)
+        except ProcessLookupError:
+            pass
+
+    def end_all(self):
+        for p in reversed(self.started):
+            if p.poll() is None:
+                self.end(p.pid)
+                try:
+                    p.wait(timeout=5)
+                except subprocess.TimeoutExpired:
+                    p.kill()
+                    p.wait()
+
+
+def line_from(fd, seconds, what):
+    data = b""
+    deadline = time.monotonic() + seconds
+    while not data.endswith(b"\n"):
+        left = deadline - time.monotonic()
+        if left <= 0 or not select.select([fd], [], [], left)[0]:
+            raise Failed("timed out waiting for " + what)
+        chunk = os.read(fd, 4096)
+        if not chunk:
+            raise Failed(what + " ended")
+        data += chunk
+    os.close(fd)
+    return data.decode().strip()
+
+
+def until(test, seconds, pump, what):
+    deadline = time.monotonic() + seconds
+    while True:
+        value = test()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise Failed("timed out waiting for " + what)
+        pump(0.02)
+
+
+def start_desktop(procs, folder):
+    """Xvfb, a session bus, openbox, the accessibility bus and registry; their environment."""
+    env = {k: v for k, v in os.environ.items()
+           if k not in ("DBUS_SESSION_BUS_ADDRESS", "AT_SPI_BUS_ADDRESS", "DISPLAY",
+                        "WAYLAND_DISPLAY", "QT_QPA_PLATFORM")}
+    runtime = os.path.join(folder, "run")
+    os.mkdir(runtime, 0o700)
+    env.update(XDG_RUNTIME_DIR=runtime, HOME=folder, NO_AT_BRIDGE="0")
+    r, w = os.pipe()
+    procs.start(["Xvfb", "-displayfd", str(w), "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
+                pass_fds=(w,), env=env)
+    os.close(w)
+    env["DISPLAY"] = ":" + line_from(r, 10, "Xvfb")
+    r, w = os.pipe()
+    procs.start(["dbus-daemon", "--session", "--nofork", "--nopidfile",
+                 "--address=unix:dir=" + runtime, "--print-address=%d" % w], pass_fds=(w,), env=env)
+    os.close(w)
+    env["DBUS_SESSION_BUS_ADDRESS"] = line_from(r, 10, "the session bus")
+    procs.start(["openbox", "--sm-disable"], env=env)
+    procs.start([LAUNCHER, "--launch-immediately"], env=env)
+
+    from gi.repository import Gio, GLib
+    flags = (Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT |
+             Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION)
+    session = Gio.DBusConnection.new_for_address_sync(env["DBUS_SESSION_BUS_ADDRESS"], flags,
+                                                      None, None)
+
+    def owned(bus, name):
+        return bus.call_sync("org.freedesktop.DBus", "/org/freedesktop/DBus",
+                             "org.freedesktop.DBus", "NameHasOwner", GLib.Variant("(s)", (name,)),
+                             None, Gio.DBusCallFlags.NONE, 2000, None).unpack()[0]
+
+    until(lambda: owned(session, "org.a11y.Bus"), 10, time.sleep, "the accessibility bus")
+    address = session.call_sync("org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress",
+                                None, None, Gio.DBusCallFlags.NONE, 5000, None).unpack()[0]
+    procs.start([REGISTRYD], env=env)
+    a11y = Gio.DBusConnection.new_for_address_sync(address, flags, None, None)
+    until(lambda: owned(a11y, "org.a11y.atspi.Registry"), 10, time.sleep, "the registry")
+    until(lambda: "window id" in subprocess.run(
+        ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=env, capture_output=True,
+        text=True).stdout, 10, time.sleep, "the window manager")
+    return env, address, a11y
+
+
+class Reader:
+    """What a screen reader does: find objects by role and name, read them, act on them."""
+
+    def __init__(self, address, env, a11y, program):
+        # libatspi takes the bus from the environment when pyatspi is loaded. The program must not
+        # have AT_SPI_BUS_ADDRESS: Qt 6.4 then never joins the bus.
+        os.environ.update(AT_SPI_BUS_ADDRESS=address, DISPLAY=env["DISPLAY"],
+                          DBUS_SESSION_BUS_ADDRESS=env["DBUS_SESSION_BUS_ADDRESS"])
+        import pyatspi
+        from gi.repository import GLib
+        self.pyatspi = pyatspi
+        self.GLib = GLib
+        self.a11y = a11y
+        self.program = program
+        self.events = []
+        pyatspi.Registry.registerEventListener(self.events.append, "object:text-changed")
+
+    def pump(self, seconds):
+        done = []
+        self.GLib.timeout_add(max(1, int(seconds * 1000)), lambda: done.append(1) and False)
+        while not done:
+            self.GLib.MainContext.default().iteration(True)
+
+    def application(self):
+        desktop = self.pyatspi.Registry.getDesktop(0)
+
+        def found():
+            if self.program.poll() is not None:
+                raise Failed("the program ended with status %d" % self.program.returncode)
+            for i in range(desktop.childCount):
+                child = desktop.getChildAtIndex(i)
+                if child is not None and child.name == "countertest":
+                    return child
+            return None
+        self.app = until(found, 15, self.pump, "the program on the AT-SPI bus")
+
+    def everything(self, node=None):
+        node = node or self.app
+        yield node
+        for i in range(node.childCount):
+            child = node.getChildAtIndex(i)
+            if child is not None:
+                yield from self.everything(child)
+
+    def find(self, role, name, seconds=5):
+        def found():
+            for node in self.everything():
+                try:
+                    if node.getRoleName() == role and node.name == name:
+                        return node
+                except Exception:
+                    pass
+            return None
+        return until(found, seconds, self.pump, "%s %r" % (role, name))
+
+    def gone(self, role, name, seconds=5):
+        until(lambda: not any(n.getRoleName() == role and n.name == name
+                              for n in self.everything()), seconds, self.pump,
+              "%s %r to go" % (role, name))
+
+    def text(self, node):
+        if "Text" not in self.pyatspi.listInterfaces(node):
+            raise Failed("%s %r has no Text interface" % (node.getRoleName(), node.name))
+        return node.queryText().getText(0, -1)
+
+    def states(self, node):
+        return {self.pyatspi.stateToString(s) for s in node.getState().getStates()}
+
+    def act(self, node, action="Press"):
+        actions = node.queryAction()
+        names = [actions.getName(i) for i in range(actions.nActions)]
+        if action not in names:
+            raise Failed("%s %r has no action %s (only %s)" % (node.getRoleName(), node.name,
+                                                               action, names))
+        began = time.monotonic()
+        if not actions.doAction(names.index(action)):
+            raise Failed("%s on %r failed" % (action, node.name))
+        took = time.monotonic() - began
+        # A click that opens a modal window must not hold up the caller.
+        if took > 1.0:
+            raise Failed("%s on %r took %.1f s to return" % (action, node.name, took))
+
+
+def raw_count_agrees(reader, raw, hexadecimal):
+    """The raw count and its hexadecimal show the same 32 bits; read again when a 300 ms tick came
+    between the two reads."""
+    for _ in range(5):
+        number = int(reader.text(raw).replace(",", ""))
+        shown = reader.text(hexadecimal)
+        if len(shown) == 8 and int(shown.strip(), 16) == number & 0xFFFFFFFF:
+            return number, shown
+        reader.pump(0.05)
+    raise Failed("the raw count %r and its hexadecimal %r disagree" % (reader.text(raw), shown))
+
+
+def check(reader, folder):
+    from gi.repository import Gio, GLib
+    r = reader
+    r.application()
+    window = r.find("frame", "Input/Output", 10)
+    say("the window is a frame named 'Input/Output'")
+
+    values = ["Counter 1 reading", "Counter 1 speed", "Multiplier", "Raw count, hexadecimal",
+              "Raw count", "Raw count before the last jump", "Raw count after the last jump",
+              "Size of the last jump"]
+    nodes = {}
+    for name in values:
+        node = r.find("text", name)
+        if "read only" not in r.states(node):
+            raise Failed("%r is not read-only" % name)
+        nodes[name] = node
+        say("  %-32s reads %r" % (name, r.text(node)))
+    multiplier = nodes["Multiplier"]
+    if multiplier.description != "= OldFactor * ( Measured / Counter )":
+        raise Failed("the Multiplier's description is %r" % multiplier.description)
+    number, shown = raw_count_agrees(r, nodes["Raw count"], nodes["Raw count, hexadecimal"])
+    say("the raw count %d shows as %r" % (number, shown))
+
+    # Update on: the reading changes, and each change is told as a text change.
+    update = r.find("check box", "Update")
+    r.act(update, "Toggle" if "Toggle" in [update.queryAction().getName(i) for i in
+                                           range(update.queryAction().nActions)] else "Press")
+    reading = nodes["Counter 1 reading"]
+    seen = {r.text(reading)}
+    until(lambda: seen.add(r.text(reading)) or len(seen) >= 3, 10, r.pump,
+          "the reading to change while Update is on")
+    until(lambda: any(e.source.name == "Counter 1 reading" for e in r.events), 5, r.pump,
+          "a text change of the reading")
+    say("with Update on the reading changes: %s" % sorted(seen)[:3])
+
+    # Properties.GetAll, as clients built on zbus send it, must not end the program.
+    name, path = multiplier.app.bus_name, multiplier.path
+    reply = r.a11y.call_sync(name, path, "org.freedesktop.DBus.Properties", "GetAll",
+                             GLib.Variant("(s)", ("org.a11y.atspi.Accessible",)), None,
+                             Gio.DBusCallFlags.NONE, 5000, None).unpack()[0]
+    if reply.get("Name") != "Multiplier":
+        raise Failed("GetAll gave %r" % reply)
+    r.pump(0.2)
+    if r.program.poll() is not None:
+        raise Failed("GetAll ended the program")
+    say("GetAll is answered: %s" % {k: reply[k] for k in ("Name", "Description")})
+
+    # The Multiplier opens the keypad, a dialog that says its question.
+    r.act(multiplier)
+    keypad = r.find("dialog", "Input", 10)
+    if "OldFactor" not in keypad.description:
+        raise Failed("the keypad's description is %r" % keypad.description)
+    display = r.find("text", "Keypad display")
+    until(lambda: r.text(display) == "0.071439", 5, r.pump, "the starting value on the display")
+    r.pump(0.2)  # the selection must last once the dialog has settled
+    selection = display.queryText()
+    if selection.getNSelections() != 1 or tuple(selection.getSelection(0)) != (0, 8):
+        raise Failed("the starting value is not selected: %d selections" %
+                     selection.getNSelections())
+    for name in ("Question", "Starting value"):
+        say("  %-32s reads %r" % (name, r.text(r.find("text", name))))
+    for name in ("Step up", "Step down", "Backspace", "Change sign", "OK", "Cancel"):
+        r.find("push button", name)
+    say("the keypad is a dialog; its display shows 0.071439 selected; its keys are named")
+
+    # Keys through their actions, each awaited on the display (a push button's Press clicks a
+    # moment later, as a press of the mouse would): a product over the upper limit, the Over
+    # marker, back to the starting value, then x 2 and OK.
+    def key(name, shown, role="push button"):
+        r.act(r.find(role, name))
+        until(lambda: r.text(display) == shown, 5, r.pump,
+              "%r after %s (it shows %r)" % (shown, name, r.text(display)))
+
+    key("Multiply", "0.071x")
+    for typed in ["9", "99", "999", "9999", "99999", "999999", "9999999"]:
+        key(typed[-1], "0.071x" + typed)
+    over = r.find("radio button", "Over the upper limit")
+    if "upper limit, 100,000.000000" not in over.description:
+        raise Failed("the Over marker's description is %r" % over.description)
+    key("Over the upper limit", "100,000.000000", "radio button")
+    key("Back to the starting value", "0.071439")
+    key("Multiply", "0.071x")
+    key("2", "0.071x2")
+    r.act(r.find("push button", "OK"))
+    r.gone("dialog", "Input")
+    until(lambda: r.text(multiplier) == "0.142878", 5, r.pump,
+          "the new Multiplier (it reads %r)" % r.text(multiplier))
+    say("the keys, the marker and the arrow act through AT-SPI; the Multiplier reads 0.142878")
+
+    r.act(r.find("push button", "Close"))
+    status = r.program.wait(timeout=10)
+    if status != 0:
+        raise Failed("the program ended with status %d" % status)
+    with open(os.path.join(folder, "countertest.ini"), newline="") as f:
+        if "Mult=0.142878\r\n" not in f.read():
+            raise Failed("the new Multiplier was not kept")
+
+
+def main():
+    program, library = sys.argv[1:3]
+    for tool in ("Xvfb", "dbus-daemon", "openbox", "xprop", LAUNCHER, REGISTRYD):
+        if not shutil.which(tool):
+            say("SKIP: %s is not installed (tools/install-deps.sh installs it)" % tool)
+            return 77
+    try:
+        import pyatspi  # noqa: F401
+    except ImportError:
+        say("SKIP: python3-pyatspi is not installed (tools/install-deps.sh installs it)")
+        return 77
+    procs = Processes()
+    folder = tempfile.mkdtemp(prefix="screen-reader-")
+    log = os.path.join(folder, "countertest.log")
+    try:
+        env, address, a11y = start_desktop(procs, folder)
+        shutil.copy(program, folder)
+        shutil.copy(library, folder)
+        app_env = dict(env, ZELKDRV_DEVICE="sim", ZELKDRV_RATE="2000", LC_ALL="C.UTF-8",
+                       QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
+        with open(log, "w") as out:
+            app = procs.start([os.path.join(folder, "countertest")], cwd=folder, env=app_env,
+                              stdout=out, stderr=out)
+        check(Reader(address, env, a11y, app), folder)
+        say("PASS")
+        return 0
+    except Failed as e:
+        say("FAIL: %s" % e)
+        with open(log) as f:
+            say("--- countertest.log\n" + f.read())
+        return 1
+    finally:
+        procs.end_all()
+        shutil.rmtree(folder, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
