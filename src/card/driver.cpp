@@ -2,6 +2,8 @@
 
 #include "zelkio.h"
 
+#include "sysutils.h"
+
 #include <cerrno>
 #include <cstring>
 #include <dlfcn.h>
@@ -99,15 +101,5 @@ std::string LoadDriverLibrary(const std::string& Path) {
 }
 
 std::string DriverLibraryPath(const std::string& ProgramFile) {
-  const size_t Slash = ProgramFile.rfind('/');
-  const std::string Dir = Slash == std::string::npos ? "" : ProgramFile.substr(0, Slash + 1);
-  const std::string Beside = Dir + DriverLibraryName;
-  struct stat St;
-  if (::stat(Beside.c_str(), &St) == 0)
-    return Beside;
-  const std::string Installed =
-      Dir + "../lib/" + ProgramFile.substr(Slash + 1) + "/" + DriverLibraryName;
-  if (::stat(Installed.c_str(), &St) == 0)
-    return Installed;
-  return Beside;
+  return ProgramLibraryPath(ProgramFile, DriverLibraryName);
 }

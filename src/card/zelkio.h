@@ -36,9 +36,7 @@ std::vector<std::string> BindDriver(const std::function<void*(const char* Name)>
 // what is wrong: a missing or unloadable file, or the functions it lacks.
 std::string LoadDriverLibrary(const std::string& Path);
 
-// Where the program at ProgramFile finds its driver library: beside itself (a portable copy),
-// else in the library folder of its installed tree (bin/../lib/<program name>/), else beside
-// itself again, the place a message then names.
+// Where the program at ProgramFile finds its driver library (ProgramLibraryPath).
 std::string DriverLibraryPath(const std::string& ProgramFile);
 
 inline constexpr const char* DriverLibraryName = "libzelkdrv.so";

@@ -1,5 +1,7 @@
 #include "forms.h"
 
+#include <QCoreApplication>
+#include <QPointer>
 #include <algorithm>
 
 #include "qtstr.h"
@@ -108,8 +110,25 @@ void TForm::Close() {
   } else if (Host && Host->IsMainForm(this)) {
     Host->Terminate();
   } else {
-    Hide();
+    TCloseAction Action = caHide;
+    if (OnClose)
+      OnClose(this, Action);
+    if (Action != caNone)
+      Hide();
+    if (Action == caFree)
+      Release();
   }
+}
+
+void TForm::Release() {
+  QPointer<QWidget> W = Widget();
+  QMetaObject::invokeMethod(
+      qApp,
+      [this, W] {
+        if (W)
+          TComponent::Free(this);
+      },
+      Qt::QueuedConnection);
 }
 
 void TForm::PostClose() {

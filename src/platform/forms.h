@@ -9,6 +9,11 @@ class TButton;
 
 using TKeyPressEvent = std::function<void(TObject* Sender, char& Key)>;
 
+// What closing a form that is neither modal nor the main form does: nothing, hide it, or free it
+// (once the event loop gets to it).
+enum TCloseAction { caNone, caHide, caFree };
+using TCloseEvent = std::function<void(TObject* Sender, TCloseAction& Action)>;
+
 enum TPosition { poDesigned, poScreenCenter };
 
 // The smallest client area a window keeps, whatever it is given: the window system does not map
@@ -50,8 +55,11 @@ public:
   int ShowModal();
   int ModalResult() const { return FModalResult; }
   void SetModalResult(int Value) override;
-  // A modal form closes with mrCancel, the main form ends the application, any other hides.
+  // A modal form closes with mrCancel, the main form ends the application, any other does what
+  // OnClose says (by default it hides).
   void Close() override;
+  // Frees the form once the event loop gets to it, unless its owner has freed it first.
+  void Release();
   // Closes the form once the event loop gets to it.
   void PostClose();
 
@@ -69,6 +77,7 @@ public:
   TNotifyEvent OnShow;
   TNotifyEvent OnHide;
   TNotifyEvent OnDestroy;
+  TCloseEvent OnClose;
   TKeyPressEvent OnKeyPress;
 
   // Runs OnCreate, once the whole object is built; an error there is shown, not raised.

@@ -271,7 +271,10 @@ QStyle* FlatStyle() {
 } // namespace
 
 TRadioButton::TRadioButton(TComponent* AOwner) : TWinControl(AOwner, new TRadioButtonWidget) {
-  static_cast<QRadioButton*>(Widget())->setAutoExclusive(false);
+  auto* R = static_cast<QRadioButton*>(Widget());
+  R->setAutoExclusive(false);
+  // A click by the mouse or the space bar checks it first, then runs OnClick.
+  QObject::connect(R, &QRadioButton::clicked, [this] { SafeDispatch([this] { Click(); }); });
   Widget()->resize(113, 17);
   SetParentColor(true);
 }

@@ -3,12 +3,26 @@
 #include <QLocale>
 #include <algorithm>
 #include <climits>
+#include <sys/stat.h>
 #include <unistd.h>
 
 std::string ProgramFile() {
   char Buffer[PATH_MAX];
   const ssize_t N = ::readlink("/proc/self/exe", Buffer, sizeof Buffer - 1);
   return N > 0 ? std::string(Buffer, size_t(N)) : std::string();
+}
+
+std::string ProgramLibraryPath(const std::string& ProgramFile, const std::string& Name) {
+  const size_t Slash = ProgramFile.rfind('/');
+  const std::string Dir = Slash == std::string::npos ? "" : ProgramFile.substr(0, Slash + 1);
+  const std::string Beside = Dir + Name;
+  struct stat St;
+  if (::stat(Beside.c_str(), &St) == 0)
+    return Beside;
+  const std::string Installed = Dir + "../lib/" + ProgramFile.substr(Slash + 1) + "/" + Name;
+  if (::stat(Installed.c_str(), &St) == 0)
+    return Installed;
+  return Beside;
 }
 
 TFormatSettings& FormatSettings() {

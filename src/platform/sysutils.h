@@ -45,6 +45,11 @@ bool StartsText(std::string_view Prefix, std::string_view S);
 // The path of the program's own file, as the system knows it; empty when it cannot tell.
 std::string ProgramFile();
 
+// Where the program at ProgramFile finds a library of its own named Name: beside itself (a
+// portable copy), else in the library folder of its installed tree (bin/../lib/<program name>/),
+// else beside itself again, the place a message then names. Never the current folder.
+std::string ProgramLibraryPath(const std::string& ProgramFile, const std::string& Name);
+
 // The value of a hexadecimal digit in either case, or -1.
 int HexDigit(char C);
 

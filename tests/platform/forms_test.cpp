@@ -372,3 +372,30 @@ TEST_F(FormsTest, EnterReachesTheFirstDefaultButtonThatCanTakeIt) {
   EXPECT_EQ(F->ShowModal(), 99);
   EXPECT_EQ(F->OtherClicks, 1);
 }
+
+// A form closed by its close box or Close does what OnClose says; freed, it goes once the event
+// loop gets to it, and not twice when its owner went first.
+TEST_F(FormsTest, CloseHidesOrFreesTheFormAsOnCloseSays) {
+  for (TCloseAction Action : {caNone, caHide, caFree}) {
+    SCOPED_TRACE(int(Action));
+    auto* F = new TForm(&App);
+    QPointer<QWidget> W = F->Widget();
+    F->OnClose = [Action](TObject*, TCloseAction& A) {
+      EXPECT_EQ(A, caHide);
+      A = Action;
+    };
+    F->Show();
+    F->Close();
+    EXPECT_EQ(F->Visible(), Action == caNone);
+    QTest::qWait(10);
+    EXPECT_EQ(W.isNull(), Action == caFree);
+    if (Action != caFree)
+      TComponent::Free(F);
+  }
+  auto* F = new TForm(&App);
+  F->OnClose = [](TObject*, TCloseAction& A) { A = caFree; };
+  F->Show();
+  F->Close();
+  TComponent::Free(F); // its owner goes first
+  QTest::qWait(10);
+}
