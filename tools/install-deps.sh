@@ -3,6 +3,8 @@
 set -euo pipefail
 packages=(cmake g++ ninja-build pkg-config python3 qt6-base-dev libgl-dev libgtest-dev libgmock-dev
   libbenchmark-dev clang-format fonts-dejavu-core fonts-liberation2 xvfb xauth)
+# The trend's plotting library, QCustomPlot built for Qt 6.
+packages+=(libqcustomplot-dev libqcustomplot2.1-qt6)
 # The end-to-end test: a window manager, and a hand on the mouse and the keyboard.
 packages+=(openbox xdotool x11-utils)
 # The package and its test: dpkg-shlibdeps works out the dependencies; the menu entry is checked.

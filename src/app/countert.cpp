@@ -2,6 +2,7 @@
 
 #include "application.h"
 #include "formloader.h"
+#include "trendloader.h"
 #include "zelkio.h"
 
 #include <cstdlib>
@@ -9,9 +10,6 @@
 TFormCounterTest* FormCounterTest = nullptr;
 
 namespace {
-
-// A jump of the raw count is a change by more than this many counts between two ticks.
-constexpr int64_t JumpMark = 100;
 
 const char* const MultiplierHint = "= OldFactor * ( Measured / Counter )";
 
@@ -179,6 +177,13 @@ TFormCounterTest::TFormCounterTest(TComponent* AOwner) : TForm(AOwner) {
   SavePos1->Ini()->SetAutoSave(true);
   SavePos1->Ini()->SetIniSection("Pos");
 
+  // The trend: beside the layout, which it leaves as it is.
+  PopupTrend = L.Add<TPopupMenu>("PopupTrend");
+  PopupTrend->Add("&Trend...", "Ctrl+T", [this](TObject*) { OpenTrend(); });
+  for (TControl* C : {static_cast<TControl*>(Counter1), static_cast<TControl*>(Counter1Speed),
+                      static_cast<TControl*>(CounterPhys)})
+    PopupTrend->AttachTo(C);
+
   L.Finish();
 }
 
@@ -249,7 +254,7 @@ void TFormCounterTest::Timer2Timer(TObject*) {
   CountPhys->SetCaption(PhysText(Raw));
   CounterPhys->SetValue(Raw);
   const auto Change = static_cast<int32_t>(uint32_t(FLastPhys) - uint32_t(Raw));
-  if (std::llabs(int64_t(Change)) > JumpMark) {
+  if (std::llabs(int64_t(Change)) > RawJumpMark) {
     L1->SetCaption(PhysText(FLastPhys));
     l2->SetCaption(PhysText(Raw));
     l3->SetCaption(PhysText(static_cast<int32_t>(uint32_t(Raw) - uint32_t(FLastPhys))));
@@ -305,6 +310,14 @@ void TFormCounterTest::kParamMultClick(TObject*) {
     throw;
   }
   Send();
+}
+
+void TFormCounterTest::OpenTrend() {
+  if (!FTrend)
+    FTrend = OpenTrendWindow(this, this);
+  FTrend->Show();
+  FTrend->Widget()->raise();
+  FTrend->Widget()->activateWindow();
 }
 
 bool TFormCounterTest::kParamMultAfterSet(TObject*, double&) {

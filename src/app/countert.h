@@ -5,8 +5,10 @@
 #include "forms.h"
 #include "kcomp.h"
 #include "kparam.h"
+#include "menus.h"
 #include "savepos.h"
 #include "stdctrls.h"
+#include "trendhost.h"
 
 #include <cstdint>
 #include <string>
@@ -15,7 +17,7 @@
 // speed every 500 ms while Update is checked and its raw count every 300 ms, marks jumps of the
 // raw count by more than 100, and offers Close, Clear, Reset, Swap, Update, Create Driver and the
 // Multiplier, edited on the keypad.
-class TFormCounterTest : public TForm {
+class TFormCounterTest : public TForm, private TTrendHost {
 public:
   explicit TFormCounterTest(TComponent* AOwner);
 
@@ -27,6 +29,9 @@ public:
   void StartDriver();
   // Applies the Swap box to counter 1's direction, carrying the relative readings across.
   void ApplySwap();
+  // Opens the trend of counter 1 in a window of its own, or raises it where it is open.
+  void OpenTrend();
+  TForm* Trend() const { return FTrend; }
 
   void FormCreate(TObject* Sender);
   void FormShow(TObject* Sender);
@@ -69,9 +74,15 @@ public:
   TTimer* Timer1;
   TTimer* Timer2;
   TSavePos* SavePos1;
+  // "Trend..." (Ctrl+T) on the reading, the speed and the raw count.
+  TPopupMenu* PopupTrend;
 
 private:
+  bool CardRunning() override { return DriverCreated(); }
+  void TrendClosed() override { FTrend = nullptr; }
+
   int32_t FLastPhys = 0;
+  TForm* FTrend = nullptr;
 };
 
 extern TFormCounterTest* FormCounterTest;

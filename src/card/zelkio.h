@@ -49,6 +49,9 @@ constexpr int32_t DrvFlag(bool Value) {
   return Value ? DrvTrue : DrvFalse;
 }
 
+// A change of the raw count between two of its reads by more than this many counts is a jump.
+constexpr int64_t RawJumpMark = 100;
+
 constexpr int RelCounterCount = 21;
 
 extern double RelCounterBase[RelCounterCount];

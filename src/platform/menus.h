@@ -2,10 +2,9 @@
 
 #include "controls.h"
 
+#include <QAction>
+#include <QMenu>
 #include <QPointer>
-
-class QAction;
-class QMenu;
 
 // One command of a popup menu: its caption (an '&' marks the letter), its shortcut in the form
 // the keyboard names it ("Ctrl+T"), and what it does.

@@ -2,12 +2,13 @@
 # The program as a technician uses it, on the simulated card under Xvfb with a window manager:
 # Update on, the Multiplier typed on the keypad's keyboard, Close; then the INI file it left, and a
 # second start that must open the window where the first one closed.
-# Usage: end_to_end.sh PROGRAM DRIVER_LIBRARY
+# A third run opens the trend with Ctrl+T while the simulated axis jumps, and closes it.
+# Usage: end_to_end.sh PROGRAM DRIVER_LIBRARY TREND_PLUGIN
 set -euo pipefail
 # The expectations are written with the C locale's number texts.
 export LC_ALL=C.UTF-8
 export ZELKDRV_DEVICE=sim # the simulated card, whatever counter device this machine has
-program=$1 library=$2
+program=$1 library=$2 trend=$3
 
 # shellcheck source=../../tools/xsession.sh
 . "$(dirname "$0")/../../tools/xsession.sh"
@@ -22,13 +23,14 @@ fail() {
 # A portable copy: the program, its library beside it, and its INI file to come.
 cp "$program" "$dir/countertest"
 cp "$library" "$dir/libzelkdrv.so"
+cp "$trend" "$dir/"
 ini="$dir/countertest.ini"
 
 start_xvfb
 start_wm
 
 start() {
-  (cd "$dir" && exec ./countertest >>"$dir/countertest.log" 2>&1) &
+  (cd "$dir" && exec env "$@" ./countertest >>"$dir/countertest.log" 2>&1) &
   app=$!
   pids+=("$app")
   window=$(window_named "Input/Output") || fail "timed out waiting for the main window"
@@ -93,4 +95,24 @@ click 34 14
 wait "$app" || fail "the second run ended with status $?"
 ini_has "$bounds" || fail "the bounds drifted: $bounds, then $(ini_text | grep FormCounterTest=)"
 echo "second run: $second; INI bounds unchanged"
+
+# Third run: the trend, on an axis whose raw count jumps every second. The plotting library is
+# loaded only when the trend first opens.
+plotting() { grep -q libQCustomPlot "/proc/$app/maps"; }
+start ZELKDRV_JUMP_EVERY=1
+! plotting || fail "the plotting library was loaded before the trend opened"
+xdotool key ctrl+t
+trend=$(window_named "Trend of counter 1") || fail "Ctrl+T opened no trend"
+plotting || fail "the trend opened without its plotting library"
+sleep 2.5 # a few jumps
+xdotool windowactivate --sync "$trend" key alt+F4
+await "the trend to close" sh -c "! xdotool search --onlyvisible --name '^Trend of counter 1\$'"
+kill -0 "$app" || fail "closing the trend ended the program"
+xdotool windowactivate --sync "$window" key ctrl+t
+window_named "Trend of counter 1" >/dev/null || fail "Ctrl+T did not open the trend again"
+xdotool windowactivate --sync "$window" # in front of the trend, which covers Close
+click 34 14
+wait "$app" || fail "the third run ended with status $?"
+ini_text | grep -Eq '^FormTrend=-?[0-9]+,-?[0-9]+,[0-9]+,[0-9]+$' || fail "the trend's place was not kept"
+echo "third run: the trend opened with Ctrl+T, closed, and opened again"
 echo "PASS"

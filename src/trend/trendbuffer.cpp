@@ -1,0 +1,90 @@
+#include "trendbuffer.h"
+
+#include "zelkio.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+int64_t RawChange(int32_t From, int32_t To) {
+  return static_cast<int32_t>(static_cast<uint32_t>(To) - static_cast<uint32_t>(From));
+}
+
+TTrendBuffer::TTrendBuffer(std::size_t Capacity) : FRing(std::max<std::size_t>(Capacity, 1)) {}
+
+const TTrendSample& TTrendBuffer::At(std::size_t Index) const {
+  return FRing[(FFirst + Index) % FRing.size()];
+}
+
+void TTrendBuffer::Add(const TTrendSample& S) {
+  if (FSize > 0) {
+    const int64_t Change = RawChange(At(FSize - 1).Raw, S.Raw);
+    if (std::llabs(Change) > RawJumpMark)
+      FJumps.push_back({S.Time, Change});
+  }
+  if (FSize < FRing.size()) {
+    FRing[(FFirst + FSize) % FRing.size()] = S;
+    ++FSize;
+  } else {
+    FRing[FFirst] = S;
+    FFirst = (FFirst + 1) % FRing.size();
+  }
+  // A jump is kept while its later sample is.
+  while (!FJumps.empty() && FJumps.front().Time < At(0).Time)
+    FJumps.pop_front();
+}
+
+std::size_t TTrendBuffer::EndAt(double End) const {
+  std::size_t Lo = 0, Hi = FSize;
+  while (Lo < Hi) {
+    const std::size_t Mid = (Lo + Hi) / 2;
+    if (At(Mid).Time <= End)
+      Lo = Mid + 1;
+    else
+      Hi = Mid;
+  }
+  return Lo;
+}
+
+std::size_t TTrendBuffer::FirstIn(double Span, double End) const {
+  std::size_t Lo = 0, Hi = EndAt(End);
+  while (Lo < Hi) {
+    const std::size_t Mid = (Lo + Hi) / 2;
+    if (At(Mid).Time < End - Span)
+      Lo = Mid + 1;
+    else
+      Hi = Mid;
+  }
+  return Lo;
+}
+
+template <class F> TTrendStats TTrendBuffer::StatsOf(double Span, double End, F Value) const {
+  TTrendStats S;
+  const std::size_t Last = EndAt(End);
+  for (std::size_t I = FirstIn(Span, End); I < Last; ++I) {
+    const double V = Value(At(I));
+    if (S.Empty) {
+      S.Minimum = S.Maximum = V;
+      S.Empty = false;
+    }
+    S.Minimum = std::min(S.Minimum, V);
+    S.Maximum = std::max(S.Maximum, V);
+    S.Current = V;
+  }
+  return S;
+}
+
+TTrendStats TTrendBuffer::Reading(double Span, double End) const {
+  return StatsOf(Span, End, [](const TTrendSample& S) { return S.Reading; });
+}
+
+TTrendStats TTrendBuffer::Speed(double Span, double End) const {
+  return StatsOf(Span, End, [](const TTrendSample& S) { return S.Speed; });
+}
+
+std::vector<TTrendJump> TTrendBuffer::Jumps(double Span, double End) const {
+  std::vector<TTrendJump> Out;
+  for (const TTrendJump& J : FJumps)
+    if (J.Time >= End - Span && J.Time <= End)
+      Out.push_back(J);
+  return Out;
+}

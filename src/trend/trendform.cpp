@@ -1,0 +1,319 @@
+#include "trendform.h"
+
+#include "formloader.h"
+#include "inifiles.h"
+#include "kinicomp.h"
+#include "numtext.h"
+#include "qtstr.h"
+#include "trendcsv.h"
+#include "zelkio.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QFileDialog>
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <map>
+#include <qcustomplot.h>
+
+namespace {
+
+constexpr int SpanChoices[] = {10, 30, 60, 300};
+const char* const SpanSection = "Trend";
+const char* const SpanKey = "Span";
+// Reading and speed show as the main window shows them.
+constexpr int Decimals = 2;
+
+const QColor ReadingColour(0, 90, 200);
+const QColor SpeedColour(0, 140, 60);
+const QColor JumpColour(200, 40, 40);
+
+int StoredSpan() {
+  const std::string Text = TIniFile(IniFilePath("")).ReadString(SpanSection, SpanKey, "");
+  std::string Rest = Text;
+  const int Seconds = CutIntToken(Rest, "", 0);
+  return std::find(std::begin(SpanChoices), std::end(SpanChoices), Seconds) != std::end(SpanChoices)
+             ? Seconds
+             : 60;
+}
+
+// A range that shows the values from Low to High with a little room, and something where they
+// are all one.
+QCPRange Fitted(double Low, double High) {
+  if (!std::isfinite(Low) || !std::isfinite(High))
+    return QCPRange(-1, 1);
+  const double Room = High > Low ? (High - Low) * 0.05 : std::max(std::fabs(High) * 0.05, 1.0);
+  return QCPRange(Low - Room, High + Room);
+}
+
+} // namespace
+
+TTrendPlot::TTrendPlot(TComponent* AOwner) : TControl(AOwner, new QCustomPlot) {
+  QCustomPlot* P = Plot();
+  P->setAccessibleName(QStringLiteral("Trend of counter 1"));
+  P->setPlottingHint(QCP::phFastPolylines, true);
+  P->setPlottingHint(QCP::phCacheLabels, true);
+  P->setNotAntialiasedElements(QCP::aeAll);
+  QCPGraph* Reading = P->addGraph(P->xAxis, P->yAxis);
+  QCPGraph* Speed = P->addGraph(P->xAxis, P->yAxis2);
+  Reading->setName(QStringLiteral("Reading"));
+  Speed->setName(QStringLiteral("Speed (per second)"));
+  Reading->setPen(QPen(ReadingColour, 0));
+  Speed->setPen(QPen(SpeedColour, 0));
+  P->xAxis->setLabel(QStringLiteral("time (s)"));
+  P->yAxis->setLabel(QStringLiteral("reading"));
+  P->yAxis2->setLabel(QStringLiteral("speed"));
+  P->yAxis2->setVisible(true);
+  P->yAxis->setTickLabelColor(ReadingColour);
+  P->yAxis->setLabelColor(ReadingColour);
+  P->yAxis2->setTickLabelColor(SpeedColour);
+  P->yAxis2->setLabelColor(SpeedColour);
+  P->legend->setVisible(true);
+  P->axisRect()->insetLayout()->setInsetAlignment(0, Qt::AlignTop | Qt::AlignLeft);
+}
+
+QCustomPlot* TTrendPlot::Plot() const {
+  return static_cast<QCustomPlot*>(Widget());
+}
+
+double TFormTrend::SteadySeconds() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+TFormTrend::TFormTrend(TComponent* AOwner, TTrendHost* Host, TClock Clock)
+    : TForm(AOwner), FHost(Host), FClock(std::move(Clock)),
+      FBuffer(std::size_t(MaxSpan + 1) * 1000 / SampleInterval) {
+  TFormLoader L(this, "FormTrend");
+  SetCaption("Trend of counter 1");
+  SetBounds(240, 180, 720, 420);
+  SetShowHint(true);
+  // Closed, it goes, and with it its timers and samples.
+  OnClose = [](TObject*, TCloseAction& Action) { Action = caFree; };
+  OnDestroy = [this](TObject*) {
+    if (FHost)
+      FHost->TrendClosed();
+  };
+
+  PanelTop = L.Add<TPanel>("PanelTop", this);
+  PanelTop->SetAlign(alTop);
+  PanelTop->SetHeight(32);
+  PanelTop->SetBevelOuter(bvNone);
+  PanelTop->SetTabOrder(0);
+  int Left = 8;
+  for (int I = 0; I < 4; ++I) {
+    const int Seconds = SpanChoices[I];
+    RadioSpan[I] = L.Add<TRadioButton>("RadioSpan" + std::to_string(Seconds), PanelTop);
+    RadioSpan[I]->SetCaption(std::to_string(Seconds) + " s");
+    RadioSpan[I]->SetAccessibleName("Last " + std::to_string(Seconds) + " seconds");
+    RadioSpan[I]->SetBounds(Left, 8, Seconds < 100 ? 52 : 60, 17);
+    RadioSpan[I]->SetTabOrder(I);
+    RadioSpan[I]->SetOnClick([this, Seconds](TObject*) { SetSpan(Seconds); });
+    Left += RadioSpan[I]->Width() + 4;
+  }
+  CBPause = L.Add<TCheckBox>("CBPause", PanelTop);
+  CBPause->SetCaption("&Pause");
+  CBPause->SetHint("Freeze the picture; sampling goes on");
+  CBPause->SetBounds(272, 8, 70, 17);
+  CBPause->SetTabOrder(4);
+  CBPause->SetOnClick([this](TObject*) {
+    if (!CBPause->Checked())
+      Redraw();
+  });
+  CBAutoscale = L.Add<TCheckBox>("CBAutoscale", PanelTop);
+  CBAutoscale->SetCaption("&Autoscale");
+  CBAutoscale->SetBounds(350, 8, 90, 17);
+  CBAutoscale->SetState(cbChecked);
+  CBAutoscale->SetTabOrder(5);
+  ButtonSave = L.Add<TButton>("ButtonSave", PanelTop);
+  ButtonSave->SetCaption("&Save as CSV...");
+  ButtonSave->SetHint("Write the samples of the span shown to a file");
+  ButtonSave->SetBounds(600, 4, 112, 24);
+  ButtonSave->SetTabOrder(6);
+  ButtonSave->SetOnClick([this](TObject*) { ButtonSaveClick(); });
+
+  // The figures of the span: a row for the reading and one for the speed.
+  PanelFigures = L.Add<TPanel>("PanelFigures", this);
+  PanelFigures->SetAlign(alBottom);
+  PanelFigures->SetHeight(56);
+  PanelFigures->SetBevelOuter(bvNone);
+  PanelFigures->SetTabOrder(1);
+  auto Text = [&](const std::string& Name, const std::string& Caption, int X, int Y, int Width,
+                  TAlignment Alignment) {
+    auto* T = L.Add<TLabel>(Name, PanelFigures);
+    T->SetCaption(Caption);
+    T->SetAutoSize(false);
+    T->SetAlignment(Alignment);
+    T->SetBounds(X, Y, Width, 16);
+    return T;
+  };
+  const char* const Columns[] = {"current", "minimum", "maximum", "peak-to-peak", "jumps"};
+  for (int C = 0; C < 5; ++C)
+    Headers[C] = Text(std::string("Header") + std::to_string(C), Columns[C], 90 + 100 * C, 4, 92,
+                      taRightJustify);
+  const char* const Rows[] = {"Reading", "Speed"};
+  for (int R = 0; R < 2; ++R) {
+    RowNames[R] = Text(std::string("Row") + Rows[R], Rows[R], 8, 20 + 16 * R, 80, taLeftJustify);
+    for (int C = 0; C < 4; ++C) {
+      Figures[R][C] = Text(std::string("Figure") + Rows[R] + std::to_string(C), "", 90 + 100 * C,
+                           20 + 16 * R, 92, taRightJustify);
+      Figures[R][C]->SetAccessibleName(std::string(Rows[R]) + ", " + Columns[C]);
+    }
+  }
+  JumpCount = Text("JumpCount", "0", 490, 20, 92, taRightJustify);
+  JumpCount->SetAccessibleName("Jumps in the span");
+  LabelNoCard = Text("LabelNoCard", "IO-card not loaded!", 600, 20, 112, taLeftJustify);
+  LabelNoCard->SetFont([] {
+    TFont F;
+    F.Color = clRed;
+    F.Style = fsBold;
+    return F;
+  }());
+  LabelNoCard->SetVisible(false);
+
+  Plot = L.Add<TTrendPlot>("Plot", this);
+  Plot->SetAlign(alClient);
+
+  TimerSample = L.Add<TTimer>("TimerSample");
+  TimerSample->SetInterval(SampleInterval);
+  TimerSample->OnTimer = [this](TObject*) { Sample(); };
+  TimerRedraw = L.Add<TTimer>("TimerRedraw");
+  TimerRedraw->SetInterval(RedrawInterval);
+  TimerRedraw->OnTimer = [this](TObject*) { Redraw(); };
+
+  SavePos1 = L.Add<TSavePos>("SavePos1");
+  L.Finish();
+
+  FOpenedAt = FClock();
+  FOpenedAtMs = QDateTime::currentMSecsSinceEpoch();
+  FSpan = StoredSpan();
+  for (int I = 0; I < 4; ++I)
+    RadioSpan[I]->SetChecked(SpanChoices[I] == FSpan);
+}
+
+void TFormTrend::SetSpan(int Seconds) {
+  if (std::find(std::begin(SpanChoices), std::end(SpanChoices), Seconds) == std::end(SpanChoices))
+    return;
+  for (int I = 0; I < 4; ++I)
+    RadioSpan[I]->SetChecked(SpanChoices[I] == Seconds);
+  if (Seconds == FSpan)
+    return;
+  FSpan = Seconds;
+  Redraw();
+  // Kept at once, as the check boxes of the main window are.
+  TIniFile(IniFilePath("")).WriteString(SpanSection, SpanKey, std::to_string(Seconds));
+}
+
+void TFormTrend::Sample() {
+  const bool Card = !FHost || FHost->CardRunning();
+  LabelNoCard->SetVisible(!Card);
+  if (!Card)
+    return;
+  TTrendSample S;
+  S.Time = FClock();
+  S.Reading = ReadCounter(1);
+  S.Speed = ReadCntSpeed(1);
+  S.Raw = ReadCounterPhysValue(1);
+  FBuffer.Add(S);
+}
+
+void TFormTrend::Redraw() {
+  if (!CBPause->Checked() && FBuffer.Size() > 0)
+    FShownEnd = FBuffer.At(FBuffer.Size() - 1).Time;
+  QCustomPlot* P = Plot->Plot();
+  const std::size_t First = FBuffer.FirstIn(FSpan, FShownEnd), Last = FBuffer.EndAt(FShownEnd);
+  QVector<double> Keys, Readings, Speeds;
+  Keys.reserve(qsizetype(Last - First));
+  Readings.reserve(Keys.capacity());
+  Speeds.reserve(Keys.capacity());
+  for (std::size_t I = First; I < Last; ++I) {
+    const TTrendSample& S = FBuffer.At(I);
+    Keys.push_back(S.Time - FOpenedAt);
+    Readings.push_back(S.Reading);
+    Speeds.push_back(S.Speed);
+  }
+  P->graph(0)->setData(Keys, Readings, true);
+  P->graph(1)->setData(Keys, Speeds, true);
+  const double End = FShownEnd - FOpenedAt;
+  P->xAxis->setRange(End - FSpan, End);
+  if (CBAutoscale->Checked()) {
+    const TTrendStats R = FBuffer.Reading(FSpan, FShownEnd), V = FBuffer.Speed(FSpan, FShownEnd);
+    P->yAxis->setRange(R.Empty ? QCPRange(-1, 1) : Fitted(R.Minimum, R.Maximum));
+    P->yAxis2->setRange(V.Empty ? QCPRange(-1, 1) : Fitted(V.Minimum, V.Maximum));
+  }
+  MarkJumps(FShownEnd);
+  ShowFigures(FShownEnd);
+  P->replot(QCustomPlot::rpQueuedReplot);
+}
+
+// The marks follow the jumps of the span: the ones that left it go, new ones come.
+void TFormTrend::MarkJumps(double End) {
+  QCustomPlot* P = Plot->Plot();
+  std::map<double, TMark> Marks;
+  for (const TTrendJump& Jump : FBuffer.Jumps(FSpan, End)) {
+    if (auto It = FMarks.find(Jump.Time); It != FMarks.end()) {
+      Marks.insert(FMarks.extract(It));
+      continue;
+    }
+    const double X = Jump.Time - FOpenedAt;
+    TMark M;
+    M.Line = new QCPItemStraightLine(P);
+    M.Line->setPen(QPen(JumpColour, 0, Qt::DashLine));
+    M.Line->point1->setCoords(X, 0);
+    M.Line->point2->setCoords(X, 1);
+    M.Text = new QCPItemText(P);
+    M.Text->position->setTypeX(QCPItemPosition::ptPlotCoords);
+    M.Text->position->setTypeY(QCPItemPosition::ptAxisRectRatio);
+    M.Text->position->setCoords(X, 1.0);
+    M.Text->setPositionAlignment(Qt::AlignLeft | Qt::AlignBottom);
+    M.Text->setPadding(QMargins(2, 0, 0, 2));
+    M.Text->setColor(JumpColour);
+    M.Text->setClipToAxisRect(true);
+    M.Text->setText(QString::asprintf("%+lld", static_cast<long long>(Jump.Size)));
+    Marks.emplace(Jump.Time, M);
+  }
+  for (const auto& [Time, M] : FMarks) {
+    P->removeItem(M.Line);
+    P->removeItem(M.Text);
+  }
+  FMarks = std::move(Marks);
+  // Sizes that would overlap stay unwritten; every jump keeps its line.
+  double Free = -1e300;
+  for (const auto& [Time, M] : FMarks) {
+    const double Pixel = P->xAxis->coordToPixel(Time - FOpenedAt);
+    M.Text->setVisible(Pixel >= Free);
+    if (Pixel >= Free)
+      Free = Pixel + QFontMetrics(M.Text->font()).horizontalAdvance(M.Text->text()) + 6;
+  }
+}
+
+void TFormTrend::ShowFigures(double End) {
+  const TTrendStats Stats[2] = {FBuffer.Reading(FSpan, End), FBuffer.Speed(FSpan, End)};
+  for (int R = 0; R < 2; ++R) {
+    const TTrendStats& S = Stats[R];
+    const double Values[4] = {S.Current, S.Minimum, S.Maximum, S.PeakToPeak()};
+    for (int C = 0; C < 4; ++C)
+      Figures[R][C]->SetCaption(S.Empty ? "" : FormatDesim(Decimals, Values[C]));
+  }
+  JumpCount->SetCaption(std::to_string(FBuffer.Jumps(FSpan, End).size()));
+}
+
+std::string TFormTrend::StartText(double Time) const {
+  const auto Ms = FOpenedAtMs + static_cast<long long>(std::llround((Time - FOpenedAt) * 1000));
+  return FromQString(
+      QDateTime::fromMSecsSinceEpoch(Ms).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")));
+}
+
+void TFormTrend::SaveCsv(const std::string& Path) {
+  const std::size_t First = FBuffer.FirstIn(FSpan, FShownEnd);
+  const double Start = First < FBuffer.Size() ? FBuffer.At(First).Time : FShownEnd;
+  WriteTrendCsv(Path, FBuffer, FSpan, FShownEnd, StartText(Start));
+}
+
+void TFormTrend::ButtonSaveClick() {
+  const QString Path = QFileDialog::getSaveFileName(
+      Widget(), QStringLiteral("Save as CSV"), QStringLiteral("trend.csv"),
+      QStringLiteral("CSV files (*.csv);;All files (*)"));
+  if (!Path.isEmpty())
+    SaveCsv(QFile::encodeName(Path).toStdString());
+}

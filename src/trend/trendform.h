@@ -1,0 +1,94 @@
+#pragma once
+
+#include "extctrls.h"
+#include "forms.h"
+#include "savepos.h"
+#include "stdctrls.h"
+#include "trendbuffer.h"
+#include "trendhost.h"
+
+#include <functional>
+#include <map>
+
+class QCustomPlot;
+class QCPItemStraightLine;
+class QCPItemText;
+
+// The plot: a control around QCustomPlot's widget.
+class TTrendPlot : public TControl {
+public:
+  explicit TTrendPlot(TComponent* AOwner);
+  QCustomPlot* Plot() const;
+};
+
+// Counter 1's reading and speed against time over the last 10, 30, 60 or 300 s: sampled at 20 Hz
+// while the window is open, redrawn at a rate of its own, each jump of the raw count marked with
+// its size, with the current value, minimum, maximum and peak-to-peak of the span, its count of
+// jumps, autoscale and pause, and an export of the span as CSV. Its place and size are kept as
+// the main window's are, its span in a section of its own; closing it frees it, and with it its
+// timers and its samples.
+class TFormTrend : public TForm {
+public:
+  // Seconds on a clock that only goes forward.
+  using TClock = std::function<double()>;
+  static double SteadySeconds();
+
+  TFormTrend(TComponent* AOwner, TTrendHost* Host, TClock Clock = SteadySeconds);
+
+  static constexpr int SampleInterval = 50;  // ms
+  static constexpr int RedrawInterval = 100; // ms
+  static constexpr int MaxSpan = 300;        // s
+
+  // The span shown, in seconds; a change is kept in the INI file.
+  int Span() const { return FSpan; }
+  void SetSpan(int Seconds);
+
+  // One tick of the sampler: a sample of counter 1, or a note that there is no card.
+  void Sample();
+  // One tick of the picture: the plot, the jump marks and the figures of the span, unless paused.
+  void Redraw();
+  // The samples of the span shown, to Path.
+  void SaveCsv(const std::string& Path);
+
+  const TTrendBuffer& Buffer() const { return FBuffer; }
+  // The end of the span shown: the newest sample at the last redraw.
+  double ShownEnd() const { return FShownEnd; }
+
+  TPanel* PanelTop;
+  TRadioButton* RadioSpan[4];
+  TCheckBox* CBPause;
+  TCheckBox* CBAutoscale;
+  TButton* ButtonSave;
+  TLabel* LabelNoCard;
+  TPanel* PanelFigures;
+  TLabel* Headers[5];
+  TLabel* RowNames[2];
+  // Reading and speed: current, minimum, maximum, peak-to-peak.
+  TLabel* Figures[2][4];
+  TLabel* JumpCount;
+  TTrendPlot* Plot;
+  TTimer* TimerSample;
+  TTimer* TimerRedraw;
+  TSavePos* SavePos1;
+
+private:
+  void ButtonSaveClick();
+  void ShowFigures(double End);
+  void MarkJumps(double End);
+  std::string StartText(double Time) const;
+
+  TTrendHost* FHost;
+  TClock FClock;
+  TTrendBuffer FBuffer;
+  int FSpan = 60;
+  double FShownEnd = 0;
+  // The wall clock and the sampling clock at the same moment, to date the samples.
+  double FOpenedAt = 0;
+  long long FOpenedAtMs = 0;
+  // A jump's mark on the plot: a line and its size, by the jump's time.
+  struct TMark {
+    QCPItemStraightLine* Line = nullptr;
+    QCPItemText* Text = nullptr;
+  };
+  std::map<double, TMark> FMarks;
+};

@@ -1,0 +1,74 @@
+#include "child_process.h"
+#include "sysutils.h"
+#include "temp_folder.h"
+#include "trendcsv.h"
+
+#include <sys/stat.h>
+
+namespace {
+
+struct TrendCsvTest : TempFolderTest {
+  TTrendBuffer Buffer{100};
+  void SetUp() override {
+    TempFolderTest::SetUp();
+    const TTrendSample Samples[] = {{100.0, 1.5, -0.25, 7},
+                                    {100.05, 1234.125, 2500.5, -2147483648},
+                                    {100.1, -0.071439, 0, 2147483647},
+                                    {100.15, 3, 4, 5}};
+    for (const TTrendSample& S : Samples)
+      Buffer.Add(S);
+  }
+};
+
+// What other programs read: one header line, then time from the first sample written, reading,
+// speed, raw count; '.' decimals and ',' separators whatever the regional settings say.
+TEST_F(TrendCsvTest, TheShownSpanIsWrittenForOtherPrograms) {
+  const TFormatSettings Saved = FormatSettings();
+  FormatSettings() = {',', '.'};
+  WriteTrendCsv(Path("trend.csv"), Buffer, 0.07, 100.1, "2026-12-15 14:03:21.250");
+  FormatSettings() = Saved;
+  EXPECT_EQ(Get("trend.csv"), "seconds since 2026-12-15 14:03:21.250,reading,speed,raw count\n"
+                              "0.000,1234.125,2500.5,-2147483648\n"
+                              "0.050,-0.071439,0,2147483647\n");
+  EXPECT_EQ(Entries(), std::vector<std::string>{"trend.csv"});
+}
+
+TEST_F(TrendCsvTest, AFailedWriteSaysWhyAndLeavesNoFile) {
+  Put("trend.csv", "an older export\n");
+  ::chmod(Dir.c_str(), 0755);
+  const struct {
+    const char* Name;
+    std::string Path;
+    const char* Why;
+    bool AsUser;
+  } Cases[] = {
+      {"no such folder", Path("missing/trend.csv"), "No such file or directory", false},
+      {"a folder in its place", Path("folder.csv"), "Is a directory", false},
+      {"a read-only folder", Path("ro/trend.csv"), "Permission denied", true},
+  };
+  std::filesystem::create_directory(Path("folder.csv"));
+  std::filesystem::create_directory(Path("ro"));
+  ::chmod(Path("ro").c_str(), 0555);
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    const std::string Said = InChild(
+        C.AsUser ? AsOrdinaryUser : [] { return std::string(); },
+        [&] {
+          try {
+            WriteTrendCsv(C.Path, Buffer, 1000, 1000, "2026-12-15 14:03:21.250");
+          } catch (const Exception& E) {
+            return E.Message;
+          }
+          return std::string("no error");
+        });
+    if (Said.starts_with("skip: "))
+      continue;
+    EXPECT_EQ(Said, "Unable to write to " + C.Path + ": " + C.Why);
+  }
+  EXPECT_EQ(Entries(), (std::vector<std::string>{"folder.csv", "ro", "trend.csv"}));
+  EXPECT_TRUE(Entries("ro").empty());
+  EXPECT_TRUE(Entries("folder.csv").empty());
+  EXPECT_EQ(Get("trend.csv"), "an older export\n");
+}
+
+} // namespace

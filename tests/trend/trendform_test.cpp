@@ -1,0 +1,183 @@
+// The trend window on the recording driver, with a clock moved by hand.
+#include "accessible_listener.h"
+#include "fakedrv.h"
+#include "settings_fixture.h"
+#include "trendform.h"
+
+#include <QTest>
+
+namespace {
+
+const char* const Ini = "trend_window_test.ini";
+
+struct THost : TTrendHost {
+  bool Card = true;
+  int Closed = 0;
+  bool CardRunning() override { return Card; }
+  void TrendClosed() override { ++Closed; }
+};
+
+struct TrendWindowTest : SettingsTest {
+  void SetUp() override {
+    SettingsTest::SetUp();
+    fakedrv::Reset();
+    Put(Ini, "");
+    Saved = FormatSettings();
+    FormatSettings() = TFormatSettings{};
+  }
+  void TearDown() override {
+    FormatSettings() = Saved;
+    SettingsTest::TearDown();
+  }
+  TFormTrend* Open() {
+    auto* F = new TFormTrend(App.get(), &Host, [this] { return Now; });
+    F->AfterConstruction();
+    // The test drives the ticks itself.
+    F->TimerSample->SetEnabled(false);
+    F->TimerRedraw->SetEnabled(false);
+    return F;
+  }
+  // One sample at Time of a reading, a speed and a raw count.
+  void SampleAt(TFormTrend* F, double Time, double Reading, double Speed, int32_t Raw) {
+    Now = Time;
+    fakedrv::SetReading(1, Reading);
+    fakedrv::SetSpeed(1, Speed);
+    fakedrv::SetPhysValue(1, Raw);
+    F->Sample();
+  }
+  static std::vector<std::string> Row(TFormTrend* F, int R) {
+    std::vector<std::string> Out;
+    for (TLabel* L : F->Figures[R])
+      Out.push_back(L->Caption());
+    return Out;
+  }
+  THost Host;
+  double Now = 1000;
+  TFormatSettings Saved;
+};
+
+TEST_F(TrendWindowTest, EachSampleReadsCounterOneThroughTheDriversFunctions) {
+  TFormTrend* F = Open();
+  fakedrv::ClearCalls();
+  SampleAt(F, 1000.05, 1.5, -2, 7);
+  EXPECT_EQ(fakedrv::Names(),
+            (std::vector<std::string>{"ReadCounter", "ReadCntSpeed", "ReadCounterPhysValue"}));
+  for (const auto& Call : fakedrv::Calls())
+    EXPECT_EQ(Call.Args, std::vector<double>{1});
+  ASSERT_EQ(F->Buffer().Size(), 1u);
+  EXPECT_EQ(F->Buffer().At(0).Time, 1000.05);
+  EXPECT_EQ(F->Buffer().At(0).Raw, 7);
+  EXPECT_EQ(F->SampleInterval, 50); // 20 samples a second
+  TComponent::Free(F);
+}
+
+TEST_F(TrendWindowTest, WithoutACardItSaysSoAndNothingMoves) {
+  TFormTrend* F = Open();
+  Host.Card = false;
+  fakedrv::ClearCalls();
+  SampleAt(F, 1000.05, 1.5, -2, 7);
+  F->Redraw();
+  EXPECT_TRUE(fakedrv::Calls().empty());
+  EXPECT_TRUE(F->LabelNoCard->Visible());
+  EXPECT_EQ(F->LabelNoCard->Caption(), "IO-card not loaded!");
+  EXPECT_EQ(F->Buffer().Size(), 0u);
+  EXPECT_EQ(Row(F, 0), std::vector<std::string>(4, ""));
+  Host.Card = true;
+  SampleAt(F, 1000.1, 1.5, -2, 7);
+  EXPECT_FALSE(F->LabelNoCard->Visible());
+  TComponent::Free(F);
+}
+
+// The figures are those of the span shown; pause freezes them while sampling goes on.
+TEST_F(TrendWindowTest, TheFiguresAreTheSpansAndPauseFreezesThem) {
+  TFormTrend* F = Open();
+  F->SetSpan(10);
+  // 20 s of samples; only the last 10 s count.
+  for (int I = 0; I <= 400; ++I)
+    SampleAt(F, 1000 + I * 0.05, I < 200 ? 1000.0 : I * 0.5, I * -0.25, I % 100 == 50 ? 5000 : 0);
+  F->Redraw();
+  EXPECT_EQ(Row(F, 0), (std::vector<std::string>{"200.00", "100.00", "200.00", "100.00"}));
+  EXPECT_EQ(Row(F, 1), (std::vector<std::string>{"-100.00", "-100.00", "-50.00", "50.00"}));
+  // Raw 5000 at samples 250 and 350 and back to 0 the sample after: four jumps in 10 s.
+  EXPECT_EQ(F->JumpCount->Caption(), "4");
+
+  F->CBPause->SetChecked(true);
+  SampleAt(F, 1020.05, 500, 0, 0);
+  F->Redraw();
+  EXPECT_EQ(Row(F, 0)[0], "200.00");
+  EXPECT_EQ(F->Buffer().Size(), 402u);
+  F->CBPause->SetChecked(false);
+  EXPECT_EQ(Row(F, 0)[0], "500.00");
+  TComponent::Free(F);
+}
+
+// The span is kept in a section of its own; the window's place under [Pos].
+TEST_F(TrendWindowTest, TheSpanAndThePlaceAreKept) {
+  Put(Ini, "[Trend]\r\nSpan=300\r\n");
+  TFormTrend* F = Open();
+  EXPECT_EQ(F->Span(), 300);
+  EXPECT_TRUE(F->RadioSpan[3]->Checked());
+  QTest::mouseClick(F->RadioSpan[0]->Widget(), Qt::LeftButton);
+  EXPECT_EQ(F->Span(), 10);
+  EXPECT_TRUE(F->RadioSpan[0]->Checked());
+  EXPECT_FALSE(F->RadioSpan[3]->Checked());
+  EXPECT_EQ(Get(Ini), "[Trend]\r\nSpan=10\r\n");
+  TComponent::Free(F);
+  EXPECT_EQ(Get(Ini), "[Trend]\r\nSpan=10\r\n[Pos]\r\nFormTrend=240,180,720,420\r\n");
+  for (const char* Stored : {"7", "abc", ""}) {
+    Put(Ini, std::string("[Trend]\r\nSpan=") + Stored + "\r\n");
+    F = Open();
+    EXPECT_EQ(F->Span(), 60) << Stored;
+    TComponent::Free(F);
+  }
+}
+
+// Closed, the window goes, with its timers and samples, and says so to the main window.
+TEST_F(TrendWindowTest, ClosingFreesItAndTellsTheHost) {
+  TFormTrend* F = Open();
+  QPointer<QWidget> W = F->Widget();
+  F->Show();
+  F->Close();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return W.isNull(); }));
+  EXPECT_EQ(Host.Closed, 1);
+}
+
+TEST_F(TrendWindowTest, TheCsvHoldsTheSpanShown) {
+  TFormTrend* F = Open();
+  F->SetSpan(10);
+  for (int I = 0; I <= 300; ++I)
+    SampleAt(F, 1000 + I * 0.05, I, 0, I);
+  F->Redraw();
+  F->SaveCsv(Path("span.csv"));
+  const std::string Csv = Get("span.csv");
+  EXPECT_EQ(std::count(Csv.begin(), Csv.end(), '\n'), 1 + 201);
+  EXPECT_NE(Csv.find(",reading,speed,raw count\n0.000,100,0,100\n"), std::string::npos) << Csv;
+  EXPECT_TRUE(Csv.ends_with("10.000,300,0,300\n")) << Csv;
+  TComponent::Free(F);
+}
+
+// The figures are read as the main window's values are, under names that say what they are.
+TEST_F(TrendWindowTest, TheFiguresAreReadAndTheControlsNamed) {
+  AccessibleListener Listener;
+  TFormTrend* F = Open();
+  SampleAt(F, 1000, 12.5, 3, 0);
+  F->Redraw();
+  const std::pair<TControl*, const char*> Named[] = {
+      {F->Figures[0][0], "Reading, current"},
+      {F->Figures[0][1], "Reading, minimum"},
+      {F->Figures[0][2], "Reading, maximum"},
+      {F->Figures[1][3], "Speed, peak-to-peak"},
+      {F->JumpCount, "Jumps in the span"},
+      {F->RadioSpan[2], "Last 60 seconds"},
+      {F->CBPause, "Pause"},
+      {F->ButtonSave, "Save as CSV..."},
+  };
+  for (const auto& [Control, Name] : Named)
+    EXPECT_EQ(AccessibleListener::Read(Control->Widget(), QAccessible::Name), Name);
+  QAccessibleInterface* I = QAccessible::queryAccessibleInterface(F->Figures[0][0]->Widget());
+  ASSERT_NE(I->textInterface(), nullptr);
+  EXPECT_EQ(I->textInterface()->text(0, -1), "12.50");
+  TComponent::Free(F);
+}
+
+} // namespace
