@@ -111,6 +111,9 @@ INSTANTIATE_TEST_SUITE_P(
         WrapCase{"TwentyFourBitsDown", "16777215", nullptr, 5, 0xFFFFFB, -10, 0xFFFFFB},
         WrapCase{"FloorToCeiling", "199", "100", 195, 105, 10, 105},
         WrapCase{"SixtyFourBits", "18446744073709551615", "0", 18446744073709551613u, 2, 5, 2},
+        // Half a 64-bit turn, forward; one count short of 2^63, which an int64 cannot hold.
+        WrapCase{"SixtyFourBitsHalfTurn", "18446744073709551615", "0", 5, (uint64_t{1} << 63) + 5,
+                 INT64_MAX, 5},
         // interrupt-cnt's signed 32-bit count, shown sign-extended to 64 bits.
         WrapCase{"SignExtendedUp", nullptr, nullptr, 2147483645, 18446744071562067970u, 5,
                  INT32_MIN + 2},
@@ -119,6 +122,32 @@ INSTANTIATE_TEST_SUITE_P(
         // A ceiling at the floor would let nothing move: the low 32 bits are taken instead.
         WrapCase{"CeilingAtTheFloor", "0", nullptr, 5, 9, 4, 9}),
     [](const auto& Info) { return std::string(Info.param.Name); });
+
+// Half a turn at a time on a full 64-bit counter, the direction turned on the way: each step
+// is the largest the reading can take, and none overflows.
+TEST_F(DeviceTest, HalfTurnsOfASixtyFourBitCounterKeepTheReadingFinite) {
+  constexpr uint64_t Half = uint64_t{1} << 63;
+  constexpr int64_t Most = INT64_MAX;
+  Attr("counter0", "count0/ceiling", "18446744073709551615");
+  const struct {
+    uint64_t Count;
+    bool Inverse;
+    int64_t Counted; // since the start, each step signed by the direction
+  } Steps[] = {{Half, false, Most}, {0, true, 0}, {5, true, -5}, {Half + 5, false, Most - 5}};
+  Count(0);
+  At(0.0);
+  Driver D(Env());
+  Start(D, 2.0);
+  double Time = 0.0;
+  for (const auto& S : Steps) {
+    SCOPED_TRACE(S.Count);
+    D.SetCounterDirectionInverse(1, S.Inverse ? -1 : 0);
+    At(Time += 0.25);
+    Count(S.Count);
+    EXPECT_DOUBLE_EQ(D.ReadCounter(1), 2.0 * double(S.Counted));
+    EXPECT_TRUE(std::isfinite(D.ReadCntSpeed(1)));
+  }
+}
 
 TEST_F(DeviceTest, SpeedIsTheCountsChangeOverAtLeastATenthOfASecond) {
   Count(0);
