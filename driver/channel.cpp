@@ -39,7 +39,6 @@ void Channel::Take(const Sample& S) {
     // Summed modulo 2^64: only differences of these are used, and a 64-bit counter's steps
     // may add up past what an int64 holds.
     const auto Step = static_cast<uint64_t>(WrapDelta(S.Count, FLast.Count, S.Floor, S.Modulus));
-    FPosition += Step;
     FCounted += FInverse ? 0 - Step : Step;
   } else {
     // A count that starts afresh continues the reading where it stood, and the speed from
@@ -49,7 +48,7 @@ void Channel::Take(const Sample& S) {
   }
   FHaveLast = true;
   FLast = S;
-  Remember(Point{S.Time, FPosition});
+  Remember(Point{S.Time, FCounted});
 }
 
 void Channel::Lose() {
@@ -99,13 +98,13 @@ double Channel::Speed() const {
     const auto Span = FNewest.Time - P.Time;
     if (Span < SpeedSpan)
       continue;
-    const auto Moved = static_cast<int64_t>(FNewest.Position - P.Position);
+    const auto Moved = static_cast<int64_t>(FNewest.Counted - P.Counted);
     // A still counter reads 0, never -0, whatever the sign of the multiplier.
     if (Moved == 0 || FSpeedMultiplier == 0.0)
       return 0.0;
     const double PerSecond =
         static_cast<double>(Moved) / std::chrono::duration<double>(Span).count();
-    return (FInverse ? -PerSecond : PerSecond) * FSpeedMultiplier;
+    return PerSecond * FSpeedMultiplier;
   }
   return 0.0;
 }

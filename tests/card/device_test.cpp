@@ -165,12 +165,44 @@ TEST_F(DeviceTest, SpeedIsTheCountsChangeOverAtLeastATenthOfASecond) {
   Count(40);
   EXPECT_DOUBLE_EQ(D.ReadCntSpeed(1), 200.0);
   D.SetCounterDirectionInverse(1, -1);
+  At(0.2);
+  Count(80);
   EXPECT_DOUBLE_EQ(D.ReadCntSpeed(1), -200.0);
   // A still counter reads 0, not -0.
   At(0.5);
   EXPECT_EQ(D.ReadCntSpeed(1), 0.0);
   At(0.7);
   EXPECT_FALSE(std::signbit(D.ReadCntSpeed(1)));
+}
+
+// Swap while the counter moves: the speed is the reading's change, also over a span that
+// began before the direction was turned.
+TEST_F(DeviceTest, SpeedJustAfterSwapIsTheReadingsChange) {
+  const struct {
+    const char* Name;
+    bool InverseFirst; // the direction before the turn
+    uint64_t Final;    // the count 0.2 s after 0, 100 of it before the turn at 0.15 s
+    double Speed;      // the reading's change over those 0.2 s, per second
+  } Cases[] = {{"swapped, back to where it was", false, 200, 0.0},
+               {"swapped, further back", false, 300, -500.0},
+               {"unswapped, back to where it was", true, 200, 0.0},
+               {"unswapped, further on", true, 300, 500.0}};
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    Count(0);
+    At(0.0);
+    Driver D(Env());
+    Start(D);
+    D.SetCounterDirectionInverse(1, C.InverseFirst ? -1 : 0);
+    At(0.15);
+    Count(100);
+    D.ReadCounter(1);
+    D.SetCounterDirectionInverse(1, C.InverseFirst ? 0 : -1);
+    At(0.2);
+    Count(C.Final);
+    EXPECT_DOUBLE_EQ(D.ReadCounter(1), C.Speed * 0.2);
+    EXPECT_DOUBLE_EQ(D.ReadCntSpeed(1), C.Speed);
+  }
 }
 
 // A trend view that reads far more often than the window does changes no one's speed: both
