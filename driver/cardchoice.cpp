@@ -183,8 +183,10 @@ CardChoice ChooseCard(const EnvLookup& Env, std::ostream& Err) {
     C.Reason = std::to_string(Devices.size()) + " counter devices present (";
     for (std::size_t I = 0; I < Devices.size(); ++I)
       C.Reason += (I ? ", " : "") + Devices[I];
+    // Without an absolute folder for any of them, the usual place says enough.
+    const std::vector<std::string> Files = ConfigFiles(Env);
     C.Reason += "); choose one with ZELKDRV_DEVICE=counterN or a line device = counterN in " +
-                ConfigFiles(Env).front();
+                (Files.empty() ? std::string("~/.config") + ConfigName : Files.front());
   }
   return C;
 }

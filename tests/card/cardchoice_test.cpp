@@ -65,6 +65,34 @@ TEST_F(CardChoiceTest, TwoDevicesAndNothingConfiguredIsNoCardThatSaysHowToChoose
       << Err.str();
 }
 
+// Without an absolute folder for any configuration file the message names the usual one.
+TEST_F(CardChoiceTest, TwoDevicesWithoutAConfigurationFolderStillSayHowToChoose) {
+  Devices(2);
+  const struct {
+    const char *Home, *ConfigHome, *ConfigDirs;
+  } Cases[] = {{nullptr, nullptr, "etc/xdg"},
+               {"home", nullptr, "a:b"},
+               {nullptr, "config", ":"},
+               {"", "", "relative"}};
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.ConfigDirs);
+    Err.str("");
+    Vars.erase("HOME");
+    Vars.erase("XDG_CONFIG_HOME");
+    if (C.Home)
+      Vars["HOME"] = C.Home;
+    if (C.ConfigHome)
+      Vars["XDG_CONFIG_HOME"] = C.ConfigHome;
+    Vars["XDG_CONFIG_DIRS"] = C.ConfigDirs;
+    EXPECT_EQ(Driven(), "none");
+    EXPECT_EQ(Said("zelkdrv: no card: 2 counter devices present (counter0, counter1); choose one "
+                   "with ZELKDRV_DEVICE=counterN or a line device = counterN in "
+                   "~/.config/zelkdrv/zelkdrv.conf"),
+              1)
+        << Err.str();
+  }
+}
+
 TEST_F(CardChoiceTest, TheVariableNamesTheCard) {
   Devices(3);
   AddDevice("counter12");
