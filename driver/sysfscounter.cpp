@@ -215,6 +215,7 @@ ReadResult SysfsCounter::Read(int32_t Counter, Sample& Out) {
   Out.Modulus = C.Modulus;
   Out.Raw = static_cast<int32_t>(static_cast<uint32_t>(*Value));
   Out.Time = Time;
+  Out.Epoch = FEpoch;
   return ReadResult::Good;
 }
 

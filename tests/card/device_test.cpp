@@ -12,6 +12,7 @@
 
 #include "child_process.h"
 #include "sysfs_tree.h"
+#include "sysfscounter.h"
 
 namespace {
 
@@ -318,6 +319,32 @@ TEST_F(DeviceTest, AVanishedDeviceIsNoCardUntilItIsBackThenTheReadingGoesOn) {
   Count(27);
   EXPECT_EQ(D.ReadCounter(1), 30.0);
   EXPECT_DOUBLE_EQ(D.ReadCntSpeed(1), 0.5 * 20 / 0.2);
+}
+
+// The card's side: a count that starts afresh (the chips reloaded, the device plugged in again)
+// comes in a new epoch, both counters alike, so that its step from the old count is no movement.
+TEST_F(DeviceTest, TheEpochChangesWhenTheCountStartsAfresh) {
+  using zelkdrv::ReadResult;
+  zelkdrv::SysfsCounter Card(
+      Device(), [this] { return Now; }, Err);
+  std::string Why;
+  ASSERT_TRUE(Card.Open(Why)) << Why;
+  zelkdrv::Sample First, Again, Reloaded, Gone, Back, Second;
+  ASSERT_EQ(Card.Read(1, First), ReadResult::Good);
+  Count(5);
+  ASSERT_EQ(Card.Read(1, Again), ReadResult::Good);
+  EXPECT_EQ(Again.Epoch, First.Epoch);
+  Card.Reload();
+  ASSERT_EQ(Card.Read(1, Reloaded), ReadResult::Good);
+  EXPECT_NE(Reloaded.Epoch, First.Epoch);
+  RemoveDevice();
+  ASSERT_EQ(Card.Read(1, Gone), ReadResult::Gone);
+  AddDevice();
+  ASSERT_EQ(Card.Read(1, Back), ReadResult::Good);
+  EXPECT_NE(Back.Epoch, Reloaded.Epoch);
+  EXPECT_NE(Back.Epoch, First.Epoch);
+  ASSERT_EQ(Card.Read(2, Second), ReadResult::Good);
+  EXPECT_EQ(Second.Epoch, Back.Epoch);
 }
 
 TEST_F(DeviceTest, EnableIsWrittenWhereTheRightsAllow) {
