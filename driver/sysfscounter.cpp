@@ -157,6 +157,9 @@ void SysfsCounter::MarkGone(const std::string& Path, const std::string& Reason) 
   FGone = true;
   FErr << "zelkdrv: the card has gone (" << Path << ": " << Reason
        << "); the last reading holds meanwhile\n";
+  // What the device that comes back is like is said afresh.
+  for (Count& C : FCounts)
+    C.SaidGarbage = C.SaidDisabled = C.SaidEnableFailed = false;
 }
 
 bool SysfsCounter::TryReopen() {
@@ -167,7 +170,14 @@ bool SysfsCounter::TryReopen() {
     return false;
   }
   FErr << "zelkdrv: the card " << FFolder << " is back; the reading goes on from its count\n";
+  EnableAsAsked();
   return true;
+}
+
+void SysfsCounter::EnableAsAsked() {
+  for (Count& C : FCounts)
+    if (C.Wanted)
+      SetEnable(C, *C.Wanted);
 }
 
 ReadResult SysfsCounter::Read(int32_t Counter, Sample& Out) {
@@ -242,18 +252,23 @@ void SysfsCounter::SetEnable(Count& C, bool Enable) {
   }
 }
 
+// Asked while the device is gone, it is written when the device is back.
 void SysfsCounter::EnableCounter(int32_t Counter, bool Enable) {
-  if (Counter < 1 || Counter > int32_t(FCounts.size()) || FGone)
+  if (Counter < 1 || Counter > int32_t(FCounts.size()))
     return;
-  SetEnable(FCounts[Counter - 1], Enable);
+  Count& C = FCounts[Counter - 1];
+  C.Wanted = Enable;
+  if (!FGone)
+    SetEnable(C, Enable);
 }
 
 // A counter device has no inputs and outputs of its own beside its counts.
 void SysfsCounter::EnableIO(bool Enable) {
-  if (FGone)
-    return;
-  for (Count& C : FCounts)
-    SetEnable(C, Enable);
+  for (Count& C : FCounts) {
+    C.Wanted = Enable;
+    if (!FGone)
+      SetEnable(C, Enable);
+  }
 }
 
 void SysfsCounter::Reload() {
@@ -262,7 +277,9 @@ void SysfsCounter::Reload() {
     Close();
     FGone = true;
     FErr << "zelkdrv: the card has gone (" << Why << "); the last reading holds meanwhile\n";
+    return;
   }
+  EnableAsAsked();
 }
 
 } // namespace zelkdrv

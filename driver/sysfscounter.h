@@ -50,6 +50,9 @@ private:
     uint64_t Floor = 0;
     uint64_t Modulus = uint64_t{1} << 32;
     bool Bounded = false;
+    // The enable last asked for, written again when the device is reopened: a device that
+    // comes back (an unbind and bind, a replug) starts with its own.
+    std::optional<bool> Wanted;
     // Each message is said once, until the state it reports ends.
     bool SaidGarbage = false;
     bool SaidDisabled = false;
@@ -59,6 +62,7 @@ private:
   bool OpenCount(Count& C, bool Required, std::string& Why);
   void Close();
   void SetEnable(Count& C, bool Enable);
+  void EnableAsAsked();
   void MarkGone(const std::string& Path, const std::string& Reason);
   bool TryReopen();
 

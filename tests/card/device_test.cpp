@@ -360,6 +360,65 @@ TEST_F(DeviceTest, EnableIsWrittenWhereTheRightsAllow) {
   EXPECT_EQ(Err.str().find("disabled"), std::string::npos) << Err.str();
 }
 
+// A device that comes back, as interrupt-cnt does after an unbind and a bind, starts with an
+// enable of its own: the one last asked for is written again, and where this user may not
+// write it, the counter is said to be disabled. Run as the tree's owner, an ordinary user.
+TEST_F(DeviceTest, ADeviceThatComesBackGetsTheEnableLastAskedFor) {
+  using Ask = void (*)(Driver&);
+  const struct {
+    const char* Name;
+    Ask Before, WhileGone;
+    const char* BackWith; // enable as the device comes back
+    bool ReadOnly;
+    const char* Enable; // enable once it is read again
+    int Disabled;       // lines saying the counter is disabled
+  } Cases[] = {
+      {"enabled", [](Driver& D) { D.EnableCounter(1, -1); }, nullptr, "0", false, "1\n", 0},
+      {"disabled", [](Driver& D) { D.EnableCounter(1, 0); }, nullptr, "1", false, "0\n", 0},
+      {"enabled by EnableIO", [](Driver& D) { D.EnableCounter(1, 0), D.EnableIO(-1); }, nullptr,
+       "0", false, "1\n", 0},
+      {"disabled while gone", nullptr, [](Driver& D) { D.EnableCounter(1, 0); }, "1", false, "0\n",
+       0},
+      {"enabled, not writable", [](Driver& D) { D.EnableCounter(1, -1); }, nullptr, "0", true,
+       "0\n", 1},
+  };
+  // Root gives the tree to the user the child drops to.
+  if (::geteuid() == 0) {
+    for (const auto& Entry : fs::recursive_directory_iterator(Dir))
+      ASSERT_EQ(::lchown(Entry.path().c_str(), 65534, 65534), 0);
+    ASSERT_EQ(::chown(Dir.c_str(), 65534, 65534), 0);
+  }
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    const std::string Report = InChild(AsOrdinaryUser, [&] {
+      Err.str("");
+      Driver D(Env());
+      Start(D);
+      if (C.Before)
+        C.Before(D);
+      RemoveDevice();
+      D.ReadCounter(1);
+      if (C.WhileGone)
+        C.WhileGone(D);
+      AddDevice();
+      Attr("counter0", "count0/enable", C.BackWith);
+      if (C.ReadOnly && ::chmod((Device() + "/count0/enable").c_str(), 0444) != 0)
+        return std::string("error: chmod");
+      const int16_t Ok = D.IsCardOK();
+      D.ReadCounter(1);
+      return std::to_string(Ok) + " " + std::to_string(Said("is back;")) + " " +
+             std::to_string(Said("the counter is disabled and does not count: " + Dir +
+                                 "/bus/counter/devices/counter0/count0/enable reads 0")) +
+             "\n" + AttrText("counter0", "count0/enable") + Err.str();
+    });
+    if (Report.rfind("skip:", 0) == 0)
+      GTEST_SKIP() << Report;
+    EXPECT_EQ(Report.substr(0, Report.find('\n')), "-1 1 " + std::to_string(C.Disabled)) << Report;
+    EXPECT_EQ(Report.substr(Report.find('\n') + 1, std::string(C.Enable).size()), C.Enable)
+        << Report;
+  }
+}
+
 // Every attribute belongs to root: an ordinary user reads the count but cannot enable it.
 TEST_F(DeviceTest, ACounterThatCannotBeEnabledStillReadsAndSaysHowToGetTheRights) {
   Attr("counter0", "count0/enable", "0");
