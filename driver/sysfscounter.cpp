@@ -111,6 +111,7 @@ bool SysfsCounter::OpenCount(Count& C, bool Required, std::string& Why) {
   C.Bounded = false;
   C.Floor = 0;
   C.Modulus = uint64_t{1} << 32;
+  bool NoCeiling = false;
   if (auto Ceiling = ReadLine(C.Dir + "/ceiling")) {
     const auto Top = ParseCount(*Ceiling);
     const auto FloorText = ReadLine(C.Dir + "/floor");
@@ -120,10 +121,14 @@ bool SysfsCounter::OpenCount(Count& C, bool Required, std::string& Why) {
       C.Floor = *Bottom;
       C.Modulus = *Top - *Bottom + 1; // 0 stands for 2^64
     } else {
-      FErr << "zelkdrv: " << C.Dir << "/ceiling \"" << Printable(*Ceiling)
-           << "\" is no ceiling above the floor; taking the count's low 32 bits\n";
+      NoCeiling = true;
+      // Not again on every Clear, only after a good ceiling in between.
+      if (!C.SaidCeiling)
+        FErr << "zelkdrv: " << C.Dir << "/ceiling \"" << Printable(*Ceiling)
+             << "\" is no ceiling above the floor; taking the count's low 32 bits\n";
     }
   }
+  C.SaidCeiling = NoCeiling;
   return true;
 }
 
@@ -134,8 +139,10 @@ bool SysfsCounter::Open(std::string& Why) {
     return false;
   }
   std::string Second;
-  if (!OpenCount(FCounts[1], false, Second) && !Second.empty())
+  Count& Two = FCounts[1];
+  if (!OpenCount(Two, false, Second) && !Second.empty() && !Two.SaidUnreadable)
     FErr << "zelkdrv: counter 2 reads 0: " << Second << '\n';
+  Two.SaidUnreadable = !Second.empty();
   FGone = false;
   ++FEpoch;
   return true;
@@ -152,14 +159,16 @@ std::string SysfsCounter::Describe() const {
   return Text;
 }
 
-void SysfsCounter::MarkGone(const std::string& Path, const std::string& Reason) {
+// Said once until the card is back, however often a Clear finds it still gone.
+void SysfsCounter::MarkGone(const std::string& Why) {
   Close();
+  if (FGone)
+    return;
   FGone = true;
-  FErr << "zelkdrv: the card has gone (" << Path << ": " << Reason
-       << "); the last reading holds meanwhile\n";
+  FErr << "zelkdrv: the card has gone (" << Why << "); the last reading holds meanwhile\n";
   // What the device that comes back is like is said afresh.
   for (Count& C : FCounts)
-    C.SaidGarbage = C.SaidDisabled = C.SaidEnableFailed = false;
+    C.SaidGarbage = C.SaidDisabled = C.SaidEnableFailed = C.SaidCeiling = C.SaidUnreadable = false;
 }
 
 bool SysfsCounter::TryReopen() {
@@ -200,14 +209,14 @@ ReadResult SysfsCounter::Read(int32_t Counter, Sample& Out) {
   if (N < 0) {
     if (errno == EINTR || errno == EAGAIN)
       return ReadResult::Bad;
-    MarkGone(Path, std::strerror(errno));
+    MarkGone(Path + ": " + std::strerror(errno));
     return ReadResult::Gone;
   }
   // A file system that keeps a removed file readable through an open descriptor: the device's
   // folder has gone all the same.
   struct stat St;
   if (::fstat(C.Value, &St) == 0 && St.st_nlink == 0) {
-    MarkGone(Path, "removed");
+    MarkGone(Path + ": removed");
     return ReadResult::Gone;
   }
   const std::string_view Text(Buf, static_cast<std::size_t>(N));
@@ -272,11 +281,13 @@ void SysfsCounter::EnableIO(bool Enable) {
 }
 
 void SysfsCounter::Reload() {
+  if (FGone) {
+    TryReopen();
+    return;
+  }
   std::string Why;
   if (!Open(Why)) {
-    Close();
-    FGone = true;
-    FErr << "zelkdrv: the card has gone (" << Why << "); the last reading holds meanwhile\n";
+    MarkGone(Why);
     return;
   }
   EnableAsAsked();

@@ -57,13 +57,15 @@ private:
     bool SaidGarbage = false;
     bool SaidDisabled = false;
     bool SaidEnableFailed = false;
+    bool SaidCeiling = false;
+    bool SaidUnreadable = false;
   };
 
   bool OpenCount(Count& C, bool Required, std::string& Why);
   void Close();
   void SetEnable(Count& C, bool Enable);
   void EnableAsAsked();
-  void MarkGone(const std::string& Path, const std::string& Reason);
+  void MarkGone(const std::string& Why);
   bool TryReopen();
 
   std::string FFolder;

@@ -478,6 +478,63 @@ TEST_F(DeviceTest, ACountThatIsNoFileIsNoCard) {
   }
 }
 
+// Clear while the ceiling is no ceiling says so once; a good ceiling in between ends that.
+TEST_F(DeviceTest, ABadCeilingIsSaidOnceUntilItIsGood) {
+  for (const char* Bad : {"0", "abc", ""}) {
+    SCOPED_TRACE(Bad);
+    Err.str("");
+    Attr("counter0", "count0/ceiling", Bad);
+    Driver D(Env());
+    Start(D);
+    for (int I = 0; I < 3; ++I)
+      D.LoadZelkIoCardChips(-1, 0, 0);
+    EXPECT_EQ(Said("count0/ceiling \""), 1) << Err.str();
+    Attr("counter0", "count0/ceiling", "255");
+    D.LoadZelkIoCardChips(-1, 0, 0);
+    Attr("counter0", "count0/ceiling", Bad);
+    D.LoadZelkIoCardChips(-1, 0, 0);
+    D.LoadZelkIoCardChips(-1, 0, 0);
+    EXPECT_EQ(Said("count0/ceiling \""), 2) << Err.str();
+  }
+}
+
+TEST_F(DeviceTest, AnUnusableCountOneIsSaidOnce) {
+  fs::create_directories(Device() + "/count1/count");
+  Driver D(Env());
+  Start(D);
+  for (int I = 0; I < 3; ++I)
+    D.LoadZelkIoCardChips(-1, 0, 0);
+  EXPECT_EQ(D.ReadCounterPhysValue(2), 0);
+  EXPECT_EQ(Said("counter 2 reads 0: " + Dir +
+                 "/bus/counter/devices/counter0/count1/count: not an attribute file"),
+            1)
+      << Err.str();
+}
+
+// Clear while the card is gone says nothing new; it is said again once the card has been back.
+TEST_F(DeviceTest, AGoneCardIsSaidOnceUntilItIsBack) {
+  Driver D(Env());
+  Start(D);
+  RemoveDevice();
+  EXPECT_EQ(D.IsCardOK(), 0);
+  for (int I = 0; I < 3; ++I) {
+    D.LoadZelkIoCardChips(-1, 0, 0);
+    D.ReadCounter(1);
+  }
+  EXPECT_EQ(Said("the card has gone"), 1) << Err.str();
+
+  // Back by a Clear, then gone again.
+  AddDevice();
+  D.LoadZelkIoCardChips(-1, 0, 0);
+  EXPECT_NE(D.IsCardOK(), 0);
+  EXPECT_EQ(Said("is back;"), 1) << Err.str();
+  RemoveDevice();
+  D.LoadZelkIoCardChips(-1, 0, 0);
+  D.LoadZelkIoCardChips(-1, 0, 0);
+  EXPECT_EQ(D.IsCardOK(), 0);
+  EXPECT_EQ(Said("the card has gone"), 2) << Err.str();
+}
+
 // Clear reloads the card: the device is read afresh (a new ceiling included), the reading
 // starts again at 0, and the multipliers and the direction survive.
 TEST_F(DeviceTest, LoadingTheChipsRereadsTheDeviceAndKeepsTheDriverSettings) {
