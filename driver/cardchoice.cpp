@@ -46,6 +46,21 @@ std::optional<unsigned> CounterNumber(std::string_view Name) {
   return Number;
 }
 
+// A line of the file as a message may show it: control characters escaped, and not too long.
+std::string Shown(std::string_view Text) {
+  constexpr std::size_t Most = 80;
+  static constexpr char Hex[] = "0123456789abcdef";
+  std::string Out;
+  for (const char C : Text.substr(0, Most)) {
+    const auto U = static_cast<unsigned char>(C);
+    if (U < ' ' || U == 127)
+      Out += std::string("\\x") + Hex[U >> 4] + Hex[U & 15];
+    else
+      Out += C;
+  }
+  return Text.size() > Most ? Out + "..." : Out;
+}
+
 bool Exists(const std::string& Path) {
   struct stat St;
   return ::stat(Path.c_str(), &St) == 0;
@@ -70,6 +85,9 @@ std::optional<Setting> ConfiguredDevice(const EnvLookup& Env, std::ostream& Err,
     }
     Setting Device;
     std::string Line;
+    // The first line that is no setting, and how many there are: a file of garbage is one line.
+    std::string FirstBad;
+    int Bad = 0;
     for (int Number = 1; std::getline(In, Line); ++Number) {
       const std::string_view Text = Trim(Line);
       if (Text.empty() || Text.front() == '#')
@@ -77,13 +95,18 @@ std::optional<Setting> ConfiguredDevice(const EnvLookup& Env, std::ostream& Err,
       const auto Equals = Text.find('=');
       const std::string_view Key = Trim(Text.substr(0, Equals));
       if (Equals == std::string_view::npos || Key != "device") {
-        Err << "zelkdrv: " << Path << ':' << Number << ": ignoring \"" << Text
-            << "\"; the one setting is device = sim, counterN or a folder\n";
+        if (Bad++ == 0)
+          FirstBad = std::to_string(Number) + ": ignoring \"" + Shown(Text) + '"';
         continue;
       }
       const std::string_view Value = Trim(Text.substr(Equals + 1));
       Device = Setting{std::string(Value), Path + ':' + std::to_string(Number)};
     }
+    if (Bad > 0)
+      Err << "zelkdrv: " << Path << ':' << FirstBad
+          << (Bad > 1 ? " and " + std::to_string(Bad - 1) + (Bad > 2 ? " more lines" : " more line")
+                      : std::string())
+          << "; the one setting is device = sim, counterN or a folder\n";
     if (Device.Value.empty())
       return std::nullopt;
     return Device;

@@ -149,6 +149,23 @@ TEST_F(CardChoiceTest, TheConfigurationFileChoosesAndTheVariableWins) {
       << Err.str();
 }
 
+// A file of many lines that are no setting: the first, its control characters shown escaped, and
+// how many more.
+TEST_F(CardChoiceTest, ManyBadLinesInTheConfigurationFileAreSaidInOneLine) {
+  Devices(2);
+  std::string Text = "# the left axis\n";
+  for (int I = 0; I < 5000; ++I)
+    Text += "\x1b[31mspeed\a = " + std::to_string(I) + "\n";
+  ConfigFile(Dir + "/config", Text + "device = counter1\n");
+  EXPECT_EQ(Driven(), "101");
+  EXPECT_EQ(Said("ignoring"), 1) << Err.str().substr(0, 1000);
+  EXPECT_EQ(Said(Dir + "/config/zelkdrv/zelkdrv.conf:2: ignoring \"\\x1b[31mspeed\\x07 = 0\" and "
+                       "4999 more lines; the one setting is device = sim, counterN or a folder"),
+            1)
+      << Err.str().substr(0, 1000);
+  EXPECT_EQ(Err.str().find_first_of("\x1b\a"), std::string::npos);
+}
+
 TEST_F(CardChoiceTest, ASecondCreateRetriesOnlyWhileThereIsNoCard) {
   Vars["ZELKDRV_DEVICE"] = "counter0";
   Driver D(Env());
