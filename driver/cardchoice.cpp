@@ -5,11 +5,13 @@
 #include <charconv>
 #include <cstring>
 #include <dirent.h>
-#include <fstream>
+#include <fcntl.h>
 #include <optional>
 #include <ostream>
+#include <sstream>
 #include <string_view>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace zelkdrv {
 namespace {
@@ -66,6 +68,47 @@ bool Exists(const std::string& Path) {
   return ::stat(Path.c_str(), &St) == 0;
 }
 
+// A configuration file is small and a regular file; anything else at its place (a pipe that
+// would block, a link to a device that never ends, a folder) is said to be wrong.
+constexpr std::size_t ConfigLimit = 64 * 1024;
+
+bool ReadConfig(const std::string& Path, std::string& Text, std::string& Problem) {
+  struct stat St;
+  if (::stat(Path.c_str(), &St) == 0 && !S_ISREG(St.st_mode)) {
+    Problem = Path + ": not a regular file";
+    return false;
+  }
+  const int Fd = ::open(Path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (Fd < 0) {
+    Problem = Path + ": " + std::strerror(errno);
+    return false;
+  }
+  if (::fstat(Fd, &St) != 0 || !S_ISREG(St.st_mode)) {
+    ::close(Fd);
+    Problem = Path + ": not a regular file";
+    return false;
+  }
+  Text.resize(ConfigLimit + 1);
+  std::size_t Size = 0;
+  for (ssize_t N; Size < Text.size() && (N = ::read(Fd, &Text[Size], Text.size() - Size)) != 0;) {
+    if (N < 0 && errno == EINTR)
+      continue;
+    if (N < 0) {
+      Problem = Path + ": " + std::strerror(errno);
+      ::close(Fd);
+      return false;
+    }
+    Size += static_cast<std::size_t>(N);
+  }
+  ::close(Fd);
+  Text.resize(Size);
+  if (Size > ConfigLimit) {
+    Problem = Path + ": larger than 64 KiB";
+    return false;
+  }
+  return true;
+}
+
 struct Setting {
   std::string Value;
   std::string Source;
@@ -78,16 +121,15 @@ std::optional<Setting> ConfiguredDevice(const EnvLookup& Env, std::ostream& Err,
   for (const std::string& Path : ConfigFiles(Env)) {
     if (!Exists(Path))
       continue;
-    std::ifstream In(Path);
-    if (!In) {
-      Problem = Path + ": " + std::strerror(errno);
+    std::string All;
+    if (!ReadConfig(Path, All, Problem))
       return std::nullopt;
-    }
-    Setting Device;
-    std::string Line;
+    std::optional<Setting> Device;
     // The first line that is no setting, and how many there are: a file of garbage is one line.
     std::string FirstBad;
     int Bad = 0;
+    std::istringstream In(All);
+    std::string Line;
     for (int Number = 1; std::getline(In, Line); ++Number) {
       const std::string_view Text = Trim(Line);
       if (Text.empty() || Text.front() == '#')
@@ -107,8 +149,6 @@ std::optional<Setting> ConfiguredDevice(const EnvLookup& Env, std::ostream& Err,
           << (Bad > 1 ? " and " + std::to_string(Bad - 1) + (Bad > 2 ? " more lines" : " more line")
                       : std::string())
           << "; the one setting is device = sim, counterN or a folder\n";
-    if (Device.Value.empty())
-      return std::nullopt;
     return Device;
   }
   return std::nullopt;
@@ -116,6 +156,11 @@ std::optional<Setting> ConfiguredDevice(const EnvLookup& Env, std::ostream& Err,
 
 CardChoice Named(const Setting& S, const std::string& Root) {
   CardChoice C;
+  if (S.Value.empty()) {
+    C.Reason = S.Source + " gives no device: sim, counterN or the absolute path of a counter "
+                          "device's folder";
+    return C;
+  }
   if (S.Value == "sim") {
     C.What = CardChoice::Kind::Sim;
   } else if (CounterNumber(S.Value)) {

@@ -1,7 +1,10 @@
 // Which card the driver takes: ZELKDRV_DEVICE, the configuration file, or what is present; and
 // the one line on stderr that says which card it drives, or why there is none.
 
+#include <algorithm>
+#include <ostream>
 #include <string>
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -155,16 +158,71 @@ TEST_F(CardChoiceTest, ManyBadLinesInTheConfigurationFileAreSaidInOneLine) {
   Devices(2);
   std::string Text = "# the left axis\n";
   for (int I = 0; I < 5000; ++I)
-    Text += "\x1b[31mspeed\a = " + std::to_string(I) + "\n";
+    Text += "\x1b[7m\a" + std::to_string(I % 10) + "\n";
   ConfigFile(Dir + "/config", Text + "device = counter1\n");
   EXPECT_EQ(Driven(), "101");
   EXPECT_EQ(Said("ignoring"), 1) << Err.str().substr(0, 1000);
-  EXPECT_EQ(Said(Dir + "/config/zelkdrv/zelkdrv.conf:2: ignoring \"\\x1b[31mspeed\\x07 = 0\" and "
+  EXPECT_EQ(Said(Dir + "/config/zelkdrv/zelkdrv.conf:2: ignoring \"\\x1b[7m\\x070\" and "
                        "4999 more lines; the one setting is device = sim, counterN or a folder"),
             1)
       << Err.str().substr(0, 1000);
   EXPECT_EQ(Err.str().find_first_of("\x1b\a"), std::string::npos);
 }
+
+struct ConfigCase {
+  const char* Name;
+  // Puts the user's configuration file at the path given.
+  void (*Make)(const std::string& Path);
+  const char* Driven;
+  const char* Says; // after the file's path
+};
+
+void PrintTo(const ConfigCase& C, std::ostream* Os) {
+  *Os << C.Name;
+}
+
+class ConfigFileTest : public CardChoiceTest, public ::testing::WithParamInterface<ConfigCase> {};
+
+// Whatever is at the configuration file's place, CreateDriver returns: anything but a regular
+// file of at most 64 KiB, or a device line without a value, is no card and says why.
+TEST_P(ConfigFileTest, AnythingButASmallFileIsNoCardAndSaysWhy) {
+  const ConfigCase& C = GetParam();
+  Devices(1);
+  fs::create_directories(Dir + "/config/zelkdrv");
+  const std::string Path = Dir + "/config/zelkdrv/zelkdrv.conf";
+  C.Make(Path);
+  EXPECT_EQ(Driven(), C.Driven);
+  EXPECT_EQ(Said(Path + C.Says), 1) << Err.str();
+}
+
+constexpr std::size_t Limit = 64 * 1024;
+
+// Comment lines up to Size bytes in all, the last line naming counter0.
+void Filled(const std::string& Path, std::size_t Size) {
+  const std::string Last = "device = counter0\n";
+  std::string Text;
+  while (Text.size() + Last.size() < Size)
+    Text +=
+        std::string(std::min<std::size_t>(60, Size - Last.size() - Text.size() - 1), '#') + "\n";
+  std::ofstream(Path) << Text << Last;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, ConfigFileTest,
+    ::testing::Values(
+        ConfigCase{"AtTheLimit", [](const std::string& P) { Filled(P, Limit); }, "100", ":"},
+        ConfigCase{"OverTheLimit", [](const std::string& P) { Filled(P, Limit + 1); }, "none",
+                   ": larger than 64 KiB"},
+        ConfigCase{"EmptyValue", [](const std::string& P) { std::ofstream(P) << "device =\n"; },
+                   "none", ":1 gives no device"},
+        ConfigCase{"Folder", [](const std::string& P) { fs::create_directory(P); }, "none",
+                   ": not a regular file"},
+        ConfigCase{"Pipe", [](const std::string& P) { ASSERT_EQ(::mkfifo(P.c_str(), 0644), 0); },
+                   "none", ": not a regular file"},
+        ConfigCase{"LinkToDevZero",
+                   [](const std::string& P) { fs::create_symlink("/dev/zero", P); }, "none",
+                   ": not a regular file"}),
+    [](const auto& Info) { return std::string(Info.param.Name); });
 
 TEST_F(CardChoiceTest, ASecondCreateRetriesOnlyWhileThereIsNoCard) {
   Vars["ZELKDRV_DEVICE"] = "counter0";
