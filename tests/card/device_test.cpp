@@ -535,6 +535,47 @@ TEST_F(DeviceTest, AGoneCardIsSaidOnceUntilItIsBack) {
   EXPECT_EQ(Said("the card has gone"), 2) << Err.str();
 }
 
+// Every attribute is a regular file; anything else in its place is not read, and the card
+// still counts. A ceiling or floor that is none is said once, as is an enable that cannot be
+// written.
+TEST_F(DeviceTest, AnAttributeThatIsNoFileIsLeftAlone) {
+  const struct {
+    const char* File;
+    const char* Kind;
+    bool Says; // that it is not an attribute file
+  } Cases[] = {{"ceiling", "pipe", true},  {"ceiling", "folder", true}, {"ceiling", "zero", true},
+               {"floor", "pipe", true},    {"floor", "zero", true},     {"enable", "pipe", true},
+               {"enable", "folder", true}, {"name", "zero", false},     {"name", "pipe", false}};
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(std::string(C.File) + " " + C.Kind);
+    RemoveDevice();
+    AddDevice();
+    Attr("counter0", "count0/ceiling", "255");
+    const std::string File = Device() + (std::string(C.File) == "name" ? "/" : "/count0/") + C.File;
+    fs::remove(File);
+    if (std::string(C.Kind) == "pipe")
+      ASSERT_EQ(::mkfifo(File.c_str(), 0644), 0);
+    else if (std::string(C.Kind) == "folder")
+      fs::create_directory(File);
+    else
+      fs::create_symlink("/dev/zero", File);
+    Err.str("");
+    Count(10);
+    Driver D(Env());
+    Start(D);
+    D.LoadZelkIoCardChips(-1, 0, 0);
+    D.EnableIO(-1);
+    EXPECT_NE(D.IsCardOK(), 0);
+    Count(30);
+    EXPECT_EQ(D.ReadCounter(1), 20.0);
+    const std::string Shown = Dir + "/bus/counter/devices/counter0" +
+                              (std::string(C.File) == "name" ? "/" : "/count0/") + C.File +
+                              ": not an attribute file";
+    EXPECT_EQ(Said(Shown), C.Says ? 1 : 0) << Err.str();
+    EXPECT_EQ(Err.str().find('\0'), std::string::npos) << Err.str();
+  }
+}
+
 // Clear reloads the card: the device is read afresh (a new ceiling included), the reading
 // starts again at 0, and the multipliers and the direction survive.
 TEST_F(DeviceTest, LoadingTheChipsRereadsTheDeviceAndKeepsTheDriverSettings) {
