@@ -3,8 +3,9 @@
 set -euo pipefail
 packages=(cmake g++ ninja-build pkg-config python3 qt6-base-dev libgl-dev libgtest-dev libgmock-dev
   libbenchmark-dev clang-format fonts-dejavu-core fonts-liberation2 xvfb xauth)
-# The end-to-end test: a window manager, and a hand on the mouse and the keyboard.
-packages+=(openbox xdotool x11-utils)
+# The end-to-end test: a window manager, and a hand on the mouse and the keyboard; the test on a
+# counter device also looks at the window's reading (ImageMagick's import and compare).
+packages+=(openbox xdotool x11-utils imagemagick)
 # The package and its test: dpkg-shlibdeps works out the dependencies; the menu entry is checked.
 packages+=(dpkg-dev file desktop-file-utils)
 # The manual page's test reads it with man; the package is checked with lintian and its
