@@ -5,11 +5,13 @@
 #include <charconv>
 #include <cstring>
 #include <dirent.h>
-#include <fstream>
+#include <fcntl.h>
 #include <optional>
 #include <ostream>
+#include <sstream>
 #include <string_view>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace zelkdrv {
 namespace {
@@ -46,9 +48,65 @@ std::optional<unsigned> CounterNumber(std::string_view Name) {
   return Number;
 }
 
+// A line of the file as a message may show it: control characters escaped, and not too long.
+std::string Shown(std::string_view Text) {
+  constexpr std::size_t Most = 80;
+  static constexpr char Hex[] = "0123456789abcdef";
+  std::string Out;
+  for (const char C : Text.substr(0, Most)) {
+    const auto U = static_cast<unsigned char>(C);
+    if (U < ' ' || U == 127)
+      Out += std::string("\\x") + Hex[U >> 4] + Hex[U & 15];
+    else
+      Out += C;
+  }
+  return Text.size() > Most ? Out + "..." : Out;
+}
+
 bool Exists(const std::string& Path) {
   struct stat St;
   return ::stat(Path.c_str(), &St) == 0;
+}
+
+// A configuration file is small and a regular file; anything else at its place (a pipe that
+// would block, a link to a device that never ends, a folder) is said to be wrong.
+constexpr std::size_t ConfigLimit = 64 * 1024;
+
+bool ReadConfig(const std::string& Path, std::string& Text, std::string& Problem) {
+  struct stat St;
+  if (::stat(Path.c_str(), &St) == 0 && !S_ISREG(St.st_mode)) {
+    Problem = Path + ": not a regular file";
+    return false;
+  }
+  const int Fd = ::open(Path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (Fd < 0) {
+    Problem = Path + ": " + std::strerror(errno);
+    return false;
+  }
+  if (::fstat(Fd, &St) != 0 || !S_ISREG(St.st_mode)) {
+    ::close(Fd);
+    Problem = Path + ": not a regular file";
+    return false;
+  }
+  Text.resize(ConfigLimit + 1);
+  std::size_t Size = 0;
+  for (ssize_t N; Size < Text.size() && (N = ::read(Fd, &Text[Size], Text.size() - Size)) != 0;) {
+    if (N < 0 && errno == EINTR)
+      continue;
+    if (N < 0) {
+      Problem = Path + ": " + std::strerror(errno);
+      ::close(Fd);
+      return false;
+    }
+    Size += static_cast<std::size_t>(N);
+  }
+  ::close(Fd);
+  Text.resize(Size);
+  if (Size > ConfigLimit) {
+    Problem = Path + ": larger than 64 KiB";
+    return false;
+  }
+  return true;
 }
 
 struct Setting {
@@ -63,12 +121,14 @@ std::optional<Setting> ConfiguredDevice(const EnvLookup& Env, std::ostream& Err,
   for (const std::string& Path : ConfigFiles(Env)) {
     if (!Exists(Path))
       continue;
-    std::ifstream In(Path);
-    if (!In) {
-      Problem = Path + ": " + std::strerror(errno);
+    std::string All;
+    if (!ReadConfig(Path, All, Problem))
       return std::nullopt;
-    }
-    Setting Device;
+    std::optional<Setting> Device;
+    // The first line that is no setting, and how many there are: a file of garbage is one line.
+    std::string FirstBad;
+    int Bad = 0;
+    std::istringstream In(All);
     std::string Line;
     for (int Number = 1; std::getline(In, Line); ++Number) {
       const std::string_view Text = Trim(Line);
@@ -77,15 +137,18 @@ std::optional<Setting> ConfiguredDevice(const EnvLookup& Env, std::ostream& Err,
       const auto Equals = Text.find('=');
       const std::string_view Key = Trim(Text.substr(0, Equals));
       if (Equals == std::string_view::npos || Key != "device") {
-        Err << "zelkdrv: " << Path << ':' << Number << ": ignoring \"" << Text
-            << "\"; the one setting is device = sim, counterN or a folder\n";
+        if (Bad++ == 0)
+          FirstBad = std::to_string(Number) + ": ignoring \"" + Shown(Text) + '"';
         continue;
       }
       const std::string_view Value = Trim(Text.substr(Equals + 1));
       Device = Setting{std::string(Value), Path + ':' + std::to_string(Number)};
     }
-    if (Device.Value.empty())
-      return std::nullopt;
+    if (Bad > 0)
+      Err << "zelkdrv: " << Path << ':' << FirstBad
+          << (Bad > 1 ? " and " + std::to_string(Bad - 1) + (Bad > 2 ? " more lines" : " more line")
+                      : std::string())
+          << "; the one setting is device = sim, counterN or a folder\n";
     return Device;
   }
   return std::nullopt;
@@ -93,6 +156,11 @@ std::optional<Setting> ConfiguredDevice(const EnvLookup& Env, std::ostream& Err,
 
 CardChoice Named(const Setting& S, const std::string& Root) {
   CardChoice C;
+  if (S.Value.empty()) {
+    C.Reason = S.Source + " gives no device: sim, counterN or the absolute path of a counter "
+                          "device's folder";
+    return C;
+  }
   if (S.Value == "sim") {
     C.What = CardChoice::Kind::Sim;
   } else if (CounterNumber(S.Value)) {
@@ -183,8 +251,10 @@ CardChoice ChooseCard(const EnvLookup& Env, std::ostream& Err) {
     C.Reason = std::to_string(Devices.size()) + " counter devices present (";
     for (std::size_t I = 0; I < Devices.size(); ++I)
       C.Reason += (I ? ", " : "") + Devices[I];
+    // Without an absolute folder for any of them, the usual place says enough.
+    const std::vector<std::string> Files = ConfigFiles(Env);
     C.Reason += "); choose one with ZELKDRV_DEVICE=counterN or a line device = counterN in " +
-                ConfigFiles(Env).front();
+                (Files.empty() ? std::string("~/.config") + ConfigName : Files.front());
   }
   return C;
 }

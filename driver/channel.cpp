@@ -1,5 +1,7 @@
 #include "channel.h"
 
+#include <limits>
+
 namespace zelkdrv {
 namespace {
 
@@ -14,8 +16,16 @@ uint64_t OnCircle(uint64_t Value, uint64_t Floor, uint64_t Modulus) {
 } // namespace
 
 int64_t WrapDelta(uint64_t Now, uint64_t Last, uint64_t Floor, uint64_t Modulus) {
-  if (Modulus == 0)
-    return static_cast<int64_t>(Now - Last);
+  if (Modulus == 0) {
+    constexpr uint64_t Half = uint64_t{1} << 63;
+    const uint64_t Forward = Now - Last;
+    // Exactly half a turn is forward, one count short: 2^63 has no int64, and its negation
+    // would overflow on inversion.
+    if (Forward >= Half)
+      return Forward == Half ? std::numeric_limits<int64_t>::max()
+                             : -static_cast<int64_t>(Last - Now);
+    return static_cast<int64_t>(Forward);
+  }
   const uint64_t A = OnCircle(Now, Floor, Modulus);
   const uint64_t B = OnCircle(Last, Floor, Modulus);
   const uint64_t Forward = A >= B ? A - B : Modulus - (B - A);
@@ -26,9 +36,10 @@ int64_t WrapDelta(uint64_t Now, uint64_t Last, uint64_t Floor, uint64_t Modulus)
 
 void Channel::Take(const Sample& S) {
   if (FHaveLast && S.Epoch == FLast.Epoch) {
-    const int64_t Step = WrapDelta(S.Count, FLast.Count, S.Floor, S.Modulus);
-    FPosition += Step;
-    FCounted += FInverse ? -Step : Step;
+    // Summed modulo 2^64: only differences of these are used, and a 64-bit counter's steps
+    // may add up past what an int64 holds.
+    const auto Step = static_cast<uint64_t>(WrapDelta(S.Count, FLast.Count, S.Floor, S.Modulus));
+    FCounted += FInverse ? 0 - Step : Step;
   } else {
     // A count that starts afresh continues the reading where it stood, and the speed from
     // the new count on.
@@ -37,7 +48,7 @@ void Channel::Take(const Sample& S) {
   }
   FHaveLast = true;
   FLast = S;
-  Remember(Point{S.Time, FPosition});
+  Remember(Point{S.Time, FCounted});
 }
 
 void Channel::Lose() {
@@ -60,7 +71,7 @@ void Channel::SetReading(double Value) {
 }
 
 double Channel::Reading() const {
-  const int64_t Counted = FCounted - FZeroCounted;
+  const auto Counted = static_cast<int64_t>(FCounted - FZeroCounted);
   // Exactly the value set, whatever the multiplier, until the counter moves.
   if (Counted == 0)
     return FOffset;
@@ -87,13 +98,13 @@ double Channel::Speed() const {
     const auto Span = FNewest.Time - P.Time;
     if (Span < SpeedSpan)
       continue;
-    const int64_t Moved = FNewest.Position - P.Position;
+    const auto Moved = static_cast<int64_t>(FNewest.Counted - P.Counted);
     // A still counter reads 0, never -0, whatever the sign of the multiplier.
     if (Moved == 0 || FSpeedMultiplier == 0.0)
       return 0.0;
     const double PerSecond =
         static_cast<double>(Moved) / std::chrono::duration<double>(Span).count();
-    return (FInverse ? -PerSecond : PerSecond) * FSpeedMultiplier;
+    return PerSecond * FSpeedMultiplier;
   }
   return 0.0;
 }

@@ -43,7 +43,8 @@ public:
 private:
   struct Point {
     std::chrono::nanoseconds Time{};
-    int64_t Position = 0;
+    // The direction-signed count then, so that the speed after a Swap is the reading's change.
+    uint64_t Counted = 0;
   };
   // Samples closer together than this are not all kept: the history then spans enough time
   // for the speed whatever the callers' pace.
@@ -53,10 +54,11 @@ private:
 
   bool FHaveLast = false;
   Sample FLast;
-  int64_t FPosition = 0;    // the count's movement since the driver started, unwrapped
-  int64_t FCounted = 0;     // the same, each step signed by the direction at the time
-  int64_t FZeroCounted = 0; // FCounted when the reading was last set
-  double FOffset = 0.0;     // the reading set then
+  // Modulo 2^64, as two's complement:
+  uint64_t FCounted = 0;     // the count's movement since the driver started, unwrapped, each
+                             // step signed by the direction at the time
+  uint64_t FZeroCounted = 0; // FCounted when the reading was last set
+  double FOffset = 0.0;      // the reading set then
   double FMultiplier = 1.0;
   double FSpeedMultiplier = 1.0;
   bool FInverse = false;

@@ -42,11 +42,33 @@ std::string ReasonFor(int Error) {
   return Reason;
 }
 
+constexpr int NotAFile = -2;
+
+// An attribute opened without blocking; -1 with errno when it cannot be, NotAFile when it is no
+// regular file, as every attribute sysfs shows is: a folder named by the user might hold a pipe,
+// or a device whose opening does something, where an attribute belongs.
+int OpenAttribute(const std::string& Path, int Flags) {
+  struct stat St;
+  const int Found = (Flags & O_NOFOLLOW) ? ::lstat(Path.c_str(), &St) : ::stat(Path.c_str(), &St);
+  // A link that must not be followed fails to open, as it should.
+  if (Found == 0 && !S_ISREG(St.st_mode) && !S_ISLNK(St.st_mode))
+    return NotAFile;
+  const int Fd = ::open(Path.c_str(), Flags | O_CLOEXEC | O_NONBLOCK);
+  if (Fd < 0)
+    return -1;
+  if (::fstat(Fd, &St) != 0 || !S_ISREG(St.st_mode)) {
+    ::close(Fd);
+    return NotAFile;
+  }
+  return Fd;
+}
+
 } // namespace
 
-std::optional<std::string> ReadLine(const std::string& Path) {
-  // Without blocking: a folder named by the user might hold a pipe where an attribute belongs.
-  const int Fd = ::open(Path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+std::optional<std::string> ReadLine(const std::string& Path, bool* NotFile) {
+  const int Fd = OpenAttribute(Path, O_RDONLY);
+  if (Fd == NotAFile && NotFile != nullptr)
+    *NotFile = true;
   if (Fd < 0)
     return std::nullopt;
   char Buf[256];
@@ -81,17 +103,15 @@ void SysfsCounter::Close() {
 
 bool SysfsCounter::OpenCount(Count& C, bool Required, std::string& Why) {
   const std::string Path = C.Dir + "/count";
-  C.Value = ::open(Path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  C.Value = OpenAttribute(Path, O_RDONLY);
+  if (C.Value == NotAFile) {
+    Why = Path + ": not an attribute file";
+    C.Value = -1;
+    return false;
+  }
   if (C.Value < 0) {
     if (Required || errno != ENOENT)
       Why = Path + ": " + ReasonFor(errno);
-    return false;
-  }
-  struct stat St;
-  if (::fstat(C.Value, &St) != 0 || !S_ISREG(St.st_mode)) {
-    Why = Path + ": not an attribute file";
-    ::close(C.Value);
-    C.Value = -1;
     return false;
   }
   C.Exists = true;
@@ -99,11 +119,13 @@ bool SysfsCounter::OpenCount(Count& C, bool Required, std::string& Why) {
   // Without the right to write enable the counter can still be read. Written only where it is
   // a file of its own, never through a link.
   const std::string EnablePath = C.Dir + "/enable";
-  constexpr int Flags = O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW;
-  C.Enable = ::open(EnablePath.c_str(), O_RDWR | Flags);
+  C.Enable = OpenAttribute(EnablePath, O_RDWR | O_NOFOLLOW);
   C.EnableWritable = C.Enable >= 0;
-  if (C.Enable < 0 && (errno == EACCES || errno == EPERM || errno == EROFS))
-    C.Enable = ::open(EnablePath.c_str(), O_RDONLY | Flags);
+  if (C.Enable == -1 && (errno == EACCES || errno == EPERM || errno == EROFS))
+    C.Enable = OpenAttribute(EnablePath, O_RDONLY | O_NOFOLLOW);
+  C.EnableNotFile = C.Enable == NotAFile;
+  if (C.EnableNotFile)
+    C.Enable = -1;
 
   // A count wraps at its ceiling when it has one; else only its low 32 bits are taken as
   // moving smoothly, since a driver may show a signed 32-bit count sign-extended. A ceiling at
@@ -111,19 +133,28 @@ bool SysfsCounter::OpenCount(Count& C, bool Required, std::string& Why) {
   C.Bounded = false;
   C.Floor = 0;
   C.Modulus = uint64_t{1} << 32;
-  if (auto Ceiling = ReadLine(C.Dir + "/ceiling")) {
+  std::string NoCeiling;
+  bool CeilingNotFile = false, FloorNotFile = false;
+  if (auto Ceiling = ReadLine(C.Dir + "/ceiling", &CeilingNotFile)) {
     const auto Top = ParseCount(*Ceiling);
-    const auto FloorText = ReadLine(C.Dir + "/floor");
+    const auto FloorText = ReadLine(C.Dir + "/floor", &FloorNotFile);
     const auto Bottom = FloorText ? ParseCount(*FloorText) : std::optional<uint64_t>(0);
-    if (Top && Bottom && *Top > *Bottom) {
+    if (FloorNotFile) {
+      NoCeiling = C.Dir + "/floor: not an attribute file";
+    } else if (Top && Bottom && *Top > *Bottom) {
       C.Bounded = true;
       C.Floor = *Bottom;
       C.Modulus = *Top - *Bottom + 1; // 0 stands for 2^64
     } else {
-      FErr << "zelkdrv: " << C.Dir << "/ceiling \"" << Printable(*Ceiling)
-           << "\" is no ceiling above the floor; taking the count's low 32 bits\n";
+      NoCeiling = C.Dir + "/ceiling \"" + Printable(*Ceiling) + "\" is no ceiling above the floor";
     }
+  } else if (CeilingNotFile) {
+    NoCeiling = C.Dir + "/ceiling: not an attribute file";
   }
+  // Not again on every Clear, only after a good ceiling in between.
+  if (!NoCeiling.empty() && !C.SaidCeiling)
+    FErr << "zelkdrv: " << NoCeiling << "; taking the count's low 32 bits\n";
+  C.SaidCeiling = !NoCeiling.empty();
   return true;
 }
 
@@ -134,8 +165,10 @@ bool SysfsCounter::Open(std::string& Why) {
     return false;
   }
   std::string Second;
-  if (!OpenCount(FCounts[1], false, Second) && !Second.empty())
+  Count& Two = FCounts[1];
+  if (!OpenCount(Two, false, Second) && !Second.empty() && !Two.SaidUnreadable)
     FErr << "zelkdrv: counter 2 reads 0: " << Second << '\n';
+  Two.SaidUnreadable = !Second.empty();
   FGone = false;
   ++FEpoch;
   return true;
@@ -152,11 +185,16 @@ std::string SysfsCounter::Describe() const {
   return Text;
 }
 
-void SysfsCounter::MarkGone(const std::string& Path, const std::string& Reason) {
+// Said once until the card is back, however often a Clear finds it still gone.
+void SysfsCounter::MarkGone(const std::string& Why) {
   Close();
+  if (FGone)
+    return;
   FGone = true;
-  FErr << "zelkdrv: the card has gone (" << Path << ": " << Reason
-       << "); the last reading holds meanwhile\n";
+  FErr << "zelkdrv: the card has gone (" << Why << "); the last reading holds meanwhile\n";
+  // What the device that comes back is like is said afresh.
+  for (Count& C : FCounts)
+    C.SaidGarbage = C.SaidDisabled = C.SaidEnableFailed = C.SaidCeiling = C.SaidUnreadable = false;
 }
 
 bool SysfsCounter::TryReopen() {
@@ -167,7 +205,14 @@ bool SysfsCounter::TryReopen() {
     return false;
   }
   FErr << "zelkdrv: the card " << FFolder << " is back; the reading goes on from its count\n";
+  EnableAsAsked();
   return true;
+}
+
+void SysfsCounter::EnableAsAsked() {
+  for (Count& C : FCounts)
+    if (C.Wanted)
+      SetEnable(C, *C.Wanted);
 }
 
 ReadResult SysfsCounter::Read(int32_t Counter, Sample& Out) {
@@ -190,14 +235,14 @@ ReadResult SysfsCounter::Read(int32_t Counter, Sample& Out) {
   if (N < 0) {
     if (errno == EINTR || errno == EAGAIN)
       return ReadResult::Bad;
-    MarkGone(Path, std::strerror(errno));
+    MarkGone(Path + ": " + std::strerror(errno));
     return ReadResult::Gone;
   }
   // A file system that keeps a removed file readable through an open descriptor: the device's
   // folder has gone all the same.
   struct stat St;
   if (::fstat(C.Value, &St) == 0 && St.st_nlink == 0) {
-    MarkGone(Path, "removed");
+    MarkGone(Path + ": removed");
     return ReadResult::Gone;
   }
   const std::string_view Text(Buf, static_cast<std::size_t>(N));
@@ -215,13 +260,18 @@ ReadResult SysfsCounter::Read(int32_t Counter, Sample& Out) {
   Out.Modulus = C.Modulus;
   Out.Raw = static_cast<int32_t>(static_cast<uint32_t>(*Value));
   Out.Time = Time;
+  Out.Epoch = FEpoch;
   return ReadResult::Good;
 }
 
 void SysfsCounter::SetEnable(Count& C, bool Enable) {
+  const std::string Path = C.Dir + "/enable";
+  if (C.Exists && C.EnableNotFile && !C.SaidEnableFailed) {
+    FErr << "zelkdrv: cannot write " << Path << ": not an attribute file\n";
+    C.SaidEnableFailed = true;
+  }
   if (!C.Exists || C.Enable < 0)
     return;
-  const std::string Path = C.Dir + "/enable";
   if (C.EnableWritable) {
     const char* Text = Enable ? "1\n" : "0\n";
     if (::pwrite(C.Enable, Text, 2, 0) == 2)
@@ -241,27 +291,36 @@ void SysfsCounter::SetEnable(Count& C, bool Enable) {
   }
 }
 
+// Asked while the device is gone, it is written when the device is back.
 void SysfsCounter::EnableCounter(int32_t Counter, bool Enable) {
-  if (Counter < 1 || Counter > int32_t(FCounts.size()) || FGone)
+  if (Counter < 1 || Counter > int32_t(FCounts.size()))
     return;
-  SetEnable(FCounts[Counter - 1], Enable);
+  Count& C = FCounts[Counter - 1];
+  C.Wanted = Enable;
+  if (!FGone)
+    SetEnable(C, Enable);
 }
 
 // A counter device has no inputs and outputs of its own beside its counts.
 void SysfsCounter::EnableIO(bool Enable) {
-  if (FGone)
-    return;
-  for (Count& C : FCounts)
-    SetEnable(C, Enable);
+  for (Count& C : FCounts) {
+    C.Wanted = Enable;
+    if (!FGone)
+      SetEnable(C, Enable);
+  }
 }
 
 void SysfsCounter::Reload() {
+  if (FGone) {
+    TryReopen();
+    return;
+  }
   std::string Why;
   if (!Open(Why)) {
-    Close();
-    FGone = true;
-    FErr << "zelkdrv: the card has gone (" << Why << "); the last reading holds meanwhile\n";
+    MarkGone(Why);
+    return;
   }
+  EnableAsAsked();
 }
 
 } // namespace zelkdrv

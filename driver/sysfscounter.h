@@ -13,8 +13,9 @@
 
 namespace zelkdrv {
 
-// The first line of a small text file, or nothing when it cannot be read.
-std::optional<std::string> ReadLine(const std::string& Path);
+// The first line of a small attribute file, or nothing when it cannot be read or is no regular
+// file (then NotFile, where given, is set).
+std::optional<std::string> ReadLine(const std::string& Path, bool* NotFile = nullptr);
 
 // Where the example udev rule that gives the rights is described, for the messages.
 inline constexpr const char* UdevRuleHint =
@@ -47,19 +48,26 @@ private:
     int Value = -1;
     int Enable = -1;
     bool EnableWritable = false;
+    bool EnableNotFile = false;
     uint64_t Floor = 0;
     uint64_t Modulus = uint64_t{1} << 32;
     bool Bounded = false;
+    // The enable last asked for, written again when the device is reopened: a device that
+    // comes back (an unbind and bind, a replug) starts with its own.
+    std::optional<bool> Wanted;
     // Each message is said once, until the state it reports ends.
     bool SaidGarbage = false;
     bool SaidDisabled = false;
     bool SaidEnableFailed = false;
+    bool SaidCeiling = false;
+    bool SaidUnreadable = false;
   };
 
   bool OpenCount(Count& C, bool Required, std::string& Why);
   void Close();
   void SetEnable(Count& C, bool Enable);
-  void MarkGone(const std::string& Path, const std::string& Reason);
+  void EnableAsAsked();
+  void MarkGone(const std::string& Why);
   bool TryReopen();
 
   std::string FFolder;

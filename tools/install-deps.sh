@@ -5,8 +5,9 @@ packages=(cmake g++ ninja-build pkg-config python3 qt6-base-dev libgl-dev libgte
   libbenchmark-dev clang-format fonts-dejavu-core fonts-liberation2 xvfb xauth)
 # The trend's plotting library, QCustomPlot built for Qt 6.
 packages+=(libqcustomplot-dev libqcustomplot2.1-qt6)
-# The end-to-end test: a window manager, and a hand on the mouse and the keyboard.
-packages+=(openbox xdotool x11-utils)
+# The end-to-end test: a window manager, and a hand on the mouse and the keyboard; the test on a
+# counter device also looks at the window's reading (ImageMagick's import and compare).
+packages+=(openbox xdotool x11-utils imagemagick)
 # The package and its test: dpkg-shlibdeps works out the dependencies; the menu entry is checked.
 packages+=(dpkg-dev file desktop-file-utils)
 # The manual page's test reads it with man; the package is checked with lintian and its
@@ -28,13 +29,17 @@ for p in "${packages[@]}"; do
 done
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
+updated=""
 if [ ${#missing[@]} -gt 0 ]; then
   echo "Installing: ${missing[*]}"
   $sudo apt-get update -qq
+  updated=1
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
 # The kernel image of the installed headers, unpacked (not installed) into .cache/kernel-image/.
+# Only the kernel test needs it: without it that test is skipped, so a failed download warns
+# and the rest goes on.
 . "$(dirname "$0")/kernel-counter/common.sh"
 abi=$(kernel_abi)
 image=$(kernel_image_dir "$abi")
@@ -42,11 +47,19 @@ if [ -n "$abi" ] && [ ! -f "$image/boot/vmlinuz-$abi-amd64" ]; then
   echo "Unpacking linux-image-$abi-amd64 into $image"
   # A private folder: apt downloads as this user, not as its own sandbox user.
   download=$(mktemp -d)
-  (cd "$download" && apt-get download -qq -o APT::Sandbox::User="$(id -un)" \
-    "linux-image-$abi-amd64")
-  mkdir -p "$(dirname "$image")"
-  rm -rf "$image.part"
-  dpkg-deb -x "$download"/linux-image-*.deb "$image.part"
-  mv "$image.part" "$image"
+  fetch() {
+    (cd "$download" && apt-get download -qq -o APT::Sandbox::User="$(id -un)" \
+      "linux-image-$abi-amd64")
+  }
+  # An image whose apt lists were cleaned, or are older than the mirror, needs them refreshed.
+  if fetch || { [ -z "$updated" ] && $sudo apt-get update -qq && fetch; }; then
+    mkdir -p "$(dirname "$image")"
+    rm -rf "$image.part"
+    dpkg-deb -x "$download"/linux-image-*.deb "$image.part"
+    mv "$image.part" "$image"
+  else
+    echo "warning: could not download linux-image-$abi-amd64; the kernel counter test is skipped" \
+      "until it is unpacked into $image (run this script again)" >&2
+  fi
   rm -rf "$download"
 fi

@@ -11,7 +11,7 @@ program=$1 library=$2
 
 # shellcheck source=../../tools/xsession.sh
 . "$(dirname "$0")/../../tools/xsession.sh"
-skip_without Xvfb openbox xdotool xprop
+skip_without Xvfb openbox xdotool xprop import compare
 
 fail() {
   echo "FAIL: $*"
@@ -79,6 +79,12 @@ update_on() {
   click 308 96
   await "Update to be stored" ini_has "CBUpdate=1"
 }
+# The reading's panel as it shows now, and whether it shows what it showed at the first start,
+# before the count moved: 0.00.
+reading_shot() { import -window "$window" -crop 112x20+73+2 +repage "$1"; }
+reading_is_zero() {
+  reading_shot "$dir/reading.png" && compare -metric AE "$dir/zero.png" "$dir/reading.png" null:
+}
 
 # First run: Swap is checked in a fresh window, so the count's 600 steps up read as -600 times
 # the Multiplier's default 0.071439.
@@ -87,6 +93,7 @@ start
 grep -q "^zelkdrv: card: $root/bus/counter/devices/counter0 (\"intel-qep\")" "$dir/countertest.log" ||
   fail "the library does not drive the written device"
 update_on
+reading_shot "$dir/zero.png"
 feed 212 800 12
 sleep 1.2 # the 500 ms and 300 ms updates show the count where the feeder left it
 close
@@ -100,7 +107,7 @@ start
 update_on
 feed 810 850 10
 click 132 96 # Reset
-sleep 0.6
+await "Reset to show a reading of 0.00" reading_is_zero
 feed 860 900 10
 click 470 12 # Swap
 await "Swap to be stored" ini_has "CBSwapEncoder=0"

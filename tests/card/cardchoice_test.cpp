@@ -1,7 +1,10 @@
 // Which card the driver takes: ZELKDRV_DEVICE, the configuration file, or what is present; and
 // the one line on stderr that says which card it drives, or why there is none.
 
+#include <algorithm>
+#include <ostream>
 #include <string>
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -65,6 +68,34 @@ TEST_F(CardChoiceTest, TwoDevicesAndNothingConfiguredIsNoCardThatSaysHowToChoose
       << Err.str();
 }
 
+// Without an absolute folder for any configuration file the message names the usual one.
+TEST_F(CardChoiceTest, TwoDevicesWithoutAConfigurationFolderStillSayHowToChoose) {
+  Devices(2);
+  const struct {
+    const char *Home, *ConfigHome, *ConfigDirs;
+  } Cases[] = {{nullptr, nullptr, "etc/xdg"},
+               {"home", nullptr, "a:b"},
+               {nullptr, "config", ":"},
+               {"", "", "relative"}};
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.ConfigDirs);
+    Err.str("");
+    Vars.erase("HOME");
+    Vars.erase("XDG_CONFIG_HOME");
+    if (C.Home)
+      Vars["HOME"] = C.Home;
+    if (C.ConfigHome)
+      Vars["XDG_CONFIG_HOME"] = C.ConfigHome;
+    Vars["XDG_CONFIG_DIRS"] = C.ConfigDirs;
+    EXPECT_EQ(Driven(), "none");
+    EXPECT_EQ(Said("zelkdrv: no card: 2 counter devices present (counter0, counter1); choose one "
+                   "with ZELKDRV_DEVICE=counterN or a line device = counterN in "
+                   "~/.config/zelkdrv/zelkdrv.conf"),
+              1)
+        << Err.str();
+  }
+}
+
 TEST_F(CardChoiceTest, TheVariableNamesTheCard) {
   Devices(3);
   AddDevice("counter12");
@@ -120,6 +151,78 @@ TEST_F(CardChoiceTest, TheConfigurationFileChoosesAndTheVariableWins) {
   EXPECT_EQ(Said(Dir + "/home/.config/zelkdrv/zelkdrv.conf:1: ignoring \"speed = 5\""), 1)
       << Err.str();
 }
+
+// A file of many lines that are no setting: the first, its control characters shown escaped, and
+// how many more.
+TEST_F(CardChoiceTest, ManyBadLinesInTheConfigurationFileAreSaidInOneLine) {
+  Devices(2);
+  std::string Text = "# the left axis\n";
+  for (int I = 0; I < 5000; ++I)
+    Text += "\x1b[7m\a" + std::to_string(I % 10) + "\n";
+  ConfigFile(Dir + "/config", Text + "device = counter1\n");
+  EXPECT_EQ(Driven(), "101");
+  EXPECT_EQ(Said("ignoring"), 1) << Err.str().substr(0, 1000);
+  EXPECT_EQ(Said(Dir + "/config/zelkdrv/zelkdrv.conf:2: ignoring \"\\x1b[7m\\x070\" and "
+                       "4999 more lines; the one setting is device = sim, counterN or a folder"),
+            1)
+      << Err.str().substr(0, 1000);
+  EXPECT_EQ(Err.str().find_first_of("\x1b\a"), std::string::npos);
+}
+
+struct ConfigCase {
+  const char* Name;
+  // Puts the user's configuration file at the path given.
+  void (*Make)(const std::string& Path);
+  const char* Driven;
+  const char* Says; // after the file's path
+};
+
+void PrintTo(const ConfigCase& C, std::ostream* Os) {
+  *Os << C.Name;
+}
+
+class ConfigFileTest : public CardChoiceTest, public ::testing::WithParamInterface<ConfigCase> {};
+
+// Whatever is at the configuration file's place, CreateDriver returns: anything but a regular
+// file of at most 64 KiB, or a device line without a value, is no card and says why.
+TEST_P(ConfigFileTest, AnythingButASmallFileIsNoCardAndSaysWhy) {
+  const ConfigCase& C = GetParam();
+  Devices(1);
+  fs::create_directories(Dir + "/config/zelkdrv");
+  const std::string Path = Dir + "/config/zelkdrv/zelkdrv.conf";
+  C.Make(Path);
+  EXPECT_EQ(Driven(), C.Driven);
+  EXPECT_EQ(Said(Path + C.Says), 1) << Err.str();
+}
+
+constexpr std::size_t Limit = 64 * 1024;
+
+// Comment lines up to Size bytes in all, the last line naming counter0.
+void Filled(const std::string& Path, std::size_t Size) {
+  const std::string Last = "device = counter0\n";
+  std::string Text;
+  while (Text.size() + Last.size() < Size)
+    Text +=
+        std::string(std::min<std::size_t>(60, Size - Last.size() - Text.size() - 1), '#') + "\n";
+  std::ofstream(Path) << Text << Last;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, ConfigFileTest,
+    ::testing::Values(
+        ConfigCase{"AtTheLimit", [](const std::string& P) { Filled(P, Limit); }, "100", ":"},
+        ConfigCase{"OverTheLimit", [](const std::string& P) { Filled(P, Limit + 1); }, "none",
+                   ": larger than 64 KiB"},
+        ConfigCase{"EmptyValue", [](const std::string& P) { std::ofstream(P) << "device =\n"; },
+                   "none", ":1 gives no device"},
+        ConfigCase{"Folder", [](const std::string& P) { fs::create_directory(P); }, "none",
+                   ": not a regular file"},
+        ConfigCase{"Pipe", [](const std::string& P) { ASSERT_EQ(::mkfifo(P.c_str(), 0644), 0); },
+                   "none", ": not a regular file"},
+        ConfigCase{"LinkToDevZero",
+                   [](const std::string& P) { fs::create_symlink("/dev/zero", P); }, "none",
+                   ": not a regular file"}),
+    [](const auto& Info) { return std::string(Info.param.Name); });
 
 TEST_F(CardChoiceTest, ASecondCreateRetriesOnlyWhileThereIsNoCard) {
   Vars["ZELKDRV_DEVICE"] = "counter0";

@@ -34,6 +34,10 @@ TEST(WrapDeltaTest, TakesTheShorterWayRoundTheCounterCircle) {
       {2, Max - 2, 0, 0, 5},
       {Max - 2, 2, 0, 0, -5},
       {Max, 0, 0, 0, -1},
+      // Half of a 64-bit turn is forward too, one count short of it: 2^63 has no int64.
+      {uint64_t{1} << 63, 0, 0, 0, std::numeric_limits<int64_t>::max()},
+      {0, uint64_t{1} << 63, 0, 0, std::numeric_limits<int64_t>::max()},
+      {(uint64_t{1} << 63) + 1, 0, 0, 0, std::numeric_limits<int64_t>::min() + 1},
       {7, 7, 0, 1, 0},
   };
   for (const auto& C : Cases) {

@@ -12,6 +12,7 @@
 
 #include "child_process.h"
 #include "sysfs_tree.h"
+#include "sysfscounter.h"
 
 namespace {
 
@@ -111,6 +112,9 @@ INSTANTIATE_TEST_SUITE_P(
         WrapCase{"TwentyFourBitsDown", "16777215", nullptr, 5, 0xFFFFFB, -10, 0xFFFFFB},
         WrapCase{"FloorToCeiling", "199", "100", 195, 105, 10, 105},
         WrapCase{"SixtyFourBits", "18446744073709551615", "0", 18446744073709551613u, 2, 5, 2},
+        // Half a 64-bit turn, forward; one count short of 2^63, which an int64 cannot hold.
+        WrapCase{"SixtyFourBitsHalfTurn", "18446744073709551615", "0", 5, (uint64_t{1} << 63) + 5,
+                 INT64_MAX, 5},
         // interrupt-cnt's signed 32-bit count, shown sign-extended to 64 bits.
         WrapCase{"SignExtendedUp", nullptr, nullptr, 2147483645, 18446744071562067970u, 5,
                  INT32_MIN + 2},
@@ -119,6 +123,32 @@ INSTANTIATE_TEST_SUITE_P(
         // A ceiling at the floor would let nothing move: the low 32 bits are taken instead.
         WrapCase{"CeilingAtTheFloor", "0", nullptr, 5, 9, 4, 9}),
     [](const auto& Info) { return std::string(Info.param.Name); });
+
+// Half a turn at a time on a full 64-bit counter, the direction turned on the way: each step
+// is the largest the reading can take, and none overflows.
+TEST_F(DeviceTest, HalfTurnsOfASixtyFourBitCounterKeepTheReadingFinite) {
+  constexpr uint64_t Half = uint64_t{1} << 63;
+  constexpr int64_t Most = INT64_MAX;
+  Attr("counter0", "count0/ceiling", "18446744073709551615");
+  const struct {
+    uint64_t Count;
+    bool Inverse;
+    int64_t Counted; // since the start, each step signed by the direction
+  } Steps[] = {{Half, false, Most}, {0, true, 0}, {5, true, -5}, {Half + 5, false, Most - 5}};
+  Count(0);
+  At(0.0);
+  Driver D(Env());
+  Start(D, 2.0);
+  double Time = 0.0;
+  for (const auto& S : Steps) {
+    SCOPED_TRACE(S.Count);
+    D.SetCounterDirectionInverse(1, S.Inverse ? -1 : 0);
+    At(Time += 0.25);
+    Count(S.Count);
+    EXPECT_DOUBLE_EQ(D.ReadCounter(1), 2.0 * double(S.Counted));
+    EXPECT_TRUE(std::isfinite(D.ReadCntSpeed(1)));
+  }
+}
 
 TEST_F(DeviceTest, SpeedIsTheCountsChangeOverAtLeastATenthOfASecond) {
   Count(0);
@@ -136,12 +166,44 @@ TEST_F(DeviceTest, SpeedIsTheCountsChangeOverAtLeastATenthOfASecond) {
   Count(40);
   EXPECT_DOUBLE_EQ(D.ReadCntSpeed(1), 200.0);
   D.SetCounterDirectionInverse(1, -1);
+  At(0.2);
+  Count(80);
   EXPECT_DOUBLE_EQ(D.ReadCntSpeed(1), -200.0);
   // A still counter reads 0, not -0.
   At(0.5);
   EXPECT_EQ(D.ReadCntSpeed(1), 0.0);
   At(0.7);
   EXPECT_FALSE(std::signbit(D.ReadCntSpeed(1)));
+}
+
+// Swap while the counter moves: the speed is the reading's change, also over a span that
+// began before the direction was turned.
+TEST_F(DeviceTest, SpeedJustAfterSwapIsTheReadingsChange) {
+  const struct {
+    const char* Name;
+    bool InverseFirst; // the direction before the turn
+    uint64_t Final;    // the count 0.2 s after 0, 100 of it before the turn at 0.15 s
+    double Speed;      // the reading's change over those 0.2 s, per second
+  } Cases[] = {{"swapped, back to where it was", false, 200, 0.0},
+               {"swapped, further back", false, 300, -500.0},
+               {"unswapped, back to where it was", true, 200, 0.0},
+               {"unswapped, further on", true, 300, 500.0}};
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    Count(0);
+    At(0.0);
+    Driver D(Env());
+    Start(D);
+    D.SetCounterDirectionInverse(1, C.InverseFirst ? -1 : 0);
+    At(0.15);
+    Count(100);
+    D.ReadCounter(1);
+    D.SetCounterDirectionInverse(1, C.InverseFirst ? 0 : -1);
+    At(0.2);
+    Count(C.Final);
+    EXPECT_DOUBLE_EQ(D.ReadCounter(1), C.Speed * 0.2);
+    EXPECT_DOUBLE_EQ(D.ReadCntSpeed(1), C.Speed);
+  }
 }
 
 // A trend view that reads far more often than the window does changes no one's speed: both
@@ -259,6 +321,32 @@ TEST_F(DeviceTest, AVanishedDeviceIsNoCardUntilItIsBackThenTheReadingGoesOn) {
   EXPECT_DOUBLE_EQ(D.ReadCntSpeed(1), 0.5 * 20 / 0.2);
 }
 
+// The card's side: a count that starts afresh (the chips reloaded, the device plugged in again)
+// comes in a new epoch, both counters alike, so that its step from the old count is no movement.
+TEST_F(DeviceTest, TheEpochChangesWhenTheCountStartsAfresh) {
+  using zelkdrv::ReadResult;
+  zelkdrv::SysfsCounter Card(
+      Device(), [this] { return Now; }, Err);
+  std::string Why;
+  ASSERT_TRUE(Card.Open(Why)) << Why;
+  zelkdrv::Sample First, Again, Reloaded, Gone, Back, Second;
+  ASSERT_EQ(Card.Read(1, First), ReadResult::Good);
+  Count(5);
+  ASSERT_EQ(Card.Read(1, Again), ReadResult::Good);
+  EXPECT_EQ(Again.Epoch, First.Epoch);
+  Card.Reload();
+  ASSERT_EQ(Card.Read(1, Reloaded), ReadResult::Good);
+  EXPECT_NE(Reloaded.Epoch, First.Epoch);
+  RemoveDevice();
+  ASSERT_EQ(Card.Read(1, Gone), ReadResult::Gone);
+  AddDevice();
+  ASSERT_EQ(Card.Read(1, Back), ReadResult::Good);
+  EXPECT_NE(Back.Epoch, Reloaded.Epoch);
+  EXPECT_NE(Back.Epoch, First.Epoch);
+  ASSERT_EQ(Card.Read(2, Second), ReadResult::Good);
+  EXPECT_EQ(Second.Epoch, Back.Epoch);
+}
+
 TEST_F(DeviceTest, EnableIsWrittenWhereTheRightsAllow) {
   Attr("counter0", "count0/enable", "0");
   Driver D(Env());
@@ -270,6 +358,65 @@ TEST_F(DeviceTest, EnableIsWrittenWhereTheRightsAllow) {
   D.EnableIO(-1);
   EXPECT_EQ(AttrText("counter0", "count0/enable"), "1\n");
   EXPECT_EQ(Err.str().find("disabled"), std::string::npos) << Err.str();
+}
+
+// A device that comes back, as interrupt-cnt does after an unbind and a bind, starts with an
+// enable of its own: the one last asked for is written again, and where this user may not
+// write it, the counter is said to be disabled. Run as the tree's owner, an ordinary user.
+TEST_F(DeviceTest, ADeviceThatComesBackGetsTheEnableLastAskedFor) {
+  using Ask = void (*)(Driver&);
+  const struct {
+    const char* Name;
+    Ask Before, WhileGone;
+    const char* BackWith; // enable as the device comes back
+    bool ReadOnly;
+    const char* Enable; // enable once it is read again
+    int Disabled;       // lines saying the counter is disabled
+  } Cases[] = {
+      {"enabled", [](Driver& D) { D.EnableCounter(1, -1); }, nullptr, "0", false, "1\n", 0},
+      {"disabled", [](Driver& D) { D.EnableCounter(1, 0); }, nullptr, "1", false, "0\n", 0},
+      {"enabled by EnableIO", [](Driver& D) { D.EnableCounter(1, 0), D.EnableIO(-1); }, nullptr,
+       "0", false, "1\n", 0},
+      {"disabled while gone", nullptr, [](Driver& D) { D.EnableCounter(1, 0); }, "1", false, "0\n",
+       0},
+      {"enabled, not writable", [](Driver& D) { D.EnableCounter(1, -1); }, nullptr, "0", true,
+       "0\n", 1},
+  };
+  // Root gives the tree to the user the child drops to.
+  if (::geteuid() == 0) {
+    for (const auto& Entry : fs::recursive_directory_iterator(Dir))
+      ASSERT_EQ(::lchown(Entry.path().c_str(), 65534, 65534), 0);
+    ASSERT_EQ(::chown(Dir.c_str(), 65534, 65534), 0);
+  }
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    const std::string Report = InChild(AsOrdinaryUser, [&] {
+      Err.str("");
+      Driver D(Env());
+      Start(D);
+      if (C.Before)
+        C.Before(D);
+      RemoveDevice();
+      D.ReadCounter(1);
+      if (C.WhileGone)
+        C.WhileGone(D);
+      AddDevice();
+      Attr("counter0", "count0/enable", C.BackWith);
+      if (C.ReadOnly && ::chmod((Device() + "/count0/enable").c_str(), 0444) != 0)
+        return std::string("error: chmod");
+      const int16_t Ok = D.IsCardOK();
+      D.ReadCounter(1);
+      return std::to_string(Ok) + " " + std::to_string(Said("is back;")) + " " +
+             std::to_string(Said("the counter is disabled and does not count: " + Dir +
+                                 "/bus/counter/devices/counter0/count0/enable reads 0")) +
+             "\n" + AttrText("counter0", "count0/enable") + Err.str();
+    });
+    if (Report.rfind("skip:", 0) == 0)
+      GTEST_SKIP() << Report;
+    EXPECT_EQ(Report.substr(0, Report.find('\n')), "-1 1 " + std::to_string(C.Disabled)) << Report;
+    EXPECT_EQ(Report.substr(Report.find('\n') + 1, std::string(C.Enable).size()), C.Enable)
+        << Report;
+  }
 }
 
 // Every attribute belongs to root: an ordinary user reads the count but cannot enable it.
@@ -328,6 +475,104 @@ TEST_F(DeviceTest, ACountThatIsNoFileIsNoCard) {
     Start(D);
     EXPECT_EQ(D.IsCardOK(), 0);
     EXPECT_EQ(Said("count0/count: not an attribute file"), 1) << Err.str();
+  }
+}
+
+// Clear while the ceiling is no ceiling says so once; a good ceiling in between ends that.
+TEST_F(DeviceTest, ABadCeilingIsSaidOnceUntilItIsGood) {
+  for (const char* Bad : {"0", "abc", ""}) {
+    SCOPED_TRACE(Bad);
+    Err.str("");
+    Attr("counter0", "count0/ceiling", Bad);
+    Driver D(Env());
+    Start(D);
+    for (int I = 0; I < 3; ++I)
+      D.LoadZelkIoCardChips(-1, 0, 0);
+    EXPECT_EQ(Said("count0/ceiling \""), 1) << Err.str();
+    Attr("counter0", "count0/ceiling", "255");
+    D.LoadZelkIoCardChips(-1, 0, 0);
+    Attr("counter0", "count0/ceiling", Bad);
+    D.LoadZelkIoCardChips(-1, 0, 0);
+    D.LoadZelkIoCardChips(-1, 0, 0);
+    EXPECT_EQ(Said("count0/ceiling \""), 2) << Err.str();
+  }
+}
+
+TEST_F(DeviceTest, AnUnusableCountOneIsSaidOnce) {
+  fs::create_directories(Device() + "/count1/count");
+  Driver D(Env());
+  Start(D);
+  for (int I = 0; I < 3; ++I)
+    D.LoadZelkIoCardChips(-1, 0, 0);
+  EXPECT_EQ(D.ReadCounterPhysValue(2), 0);
+  EXPECT_EQ(Said("counter 2 reads 0: " + Dir +
+                 "/bus/counter/devices/counter0/count1/count: not an attribute file"),
+            1)
+      << Err.str();
+}
+
+// Clear while the card is gone says nothing new; it is said again once the card has been back.
+TEST_F(DeviceTest, AGoneCardIsSaidOnceUntilItIsBack) {
+  Driver D(Env());
+  Start(D);
+  RemoveDevice();
+  EXPECT_EQ(D.IsCardOK(), 0);
+  for (int I = 0; I < 3; ++I) {
+    D.LoadZelkIoCardChips(-1, 0, 0);
+    D.ReadCounter(1);
+  }
+  EXPECT_EQ(Said("the card has gone"), 1) << Err.str();
+
+  // Back by a Clear, then gone again.
+  AddDevice();
+  D.LoadZelkIoCardChips(-1, 0, 0);
+  EXPECT_NE(D.IsCardOK(), 0);
+  EXPECT_EQ(Said("is back;"), 1) << Err.str();
+  RemoveDevice();
+  D.LoadZelkIoCardChips(-1, 0, 0);
+  D.LoadZelkIoCardChips(-1, 0, 0);
+  EXPECT_EQ(D.IsCardOK(), 0);
+  EXPECT_EQ(Said("the card has gone"), 2) << Err.str();
+}
+
+// Every attribute is a regular file; anything else in its place is not read, and the card
+// still counts. A ceiling or floor that is none is said once, as is an enable that cannot be
+// written.
+TEST_F(DeviceTest, AnAttributeThatIsNoFileIsLeftAlone) {
+  const struct {
+    const char* File;
+    const char* Kind;
+    bool Says; // that it is not an attribute file
+  } Cases[] = {{"ceiling", "pipe", true},  {"ceiling", "folder", true}, {"ceiling", "zero", true},
+               {"floor", "pipe", true},    {"floor", "zero", true},     {"enable", "pipe", true},
+               {"enable", "folder", true}, {"name", "zero", false},     {"name", "pipe", false}};
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(std::string(C.File) + " " + C.Kind);
+    RemoveDevice();
+    AddDevice();
+    Attr("counter0", "count0/ceiling", "255");
+    const std::string File = Device() + (std::string(C.File) == "name" ? "/" : "/count0/") + C.File;
+    fs::remove(File);
+    if (std::string(C.Kind) == "pipe")
+      ASSERT_EQ(::mkfifo(File.c_str(), 0644), 0);
+    else if (std::string(C.Kind) == "folder")
+      fs::create_directory(File);
+    else
+      fs::create_symlink("/dev/zero", File);
+    Err.str("");
+    Count(10);
+    Driver D(Env());
+    Start(D);
+    D.LoadZelkIoCardChips(-1, 0, 0);
+    D.EnableIO(-1);
+    EXPECT_NE(D.IsCardOK(), 0);
+    Count(30);
+    EXPECT_EQ(D.ReadCounter(1), 20.0);
+    const std::string Shown = Dir + "/bus/counter/devices/counter0" +
+                              (std::string(C.File) == "name" ? "/" : "/count0/") + C.File +
+                              ": not an attribute file";
+    EXPECT_EQ(Said(Shown), C.Says ? 1 : 0) << Err.str();
+    EXPECT_EQ(Err.str().find('\0'), std::string::npos) << Err.str();
   }
 }
 

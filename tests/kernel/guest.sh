@@ -1,12 +1,18 @@
 # Runs in the QEMU guest from the share (/mnt): the card library on interrupt-cnt's counter0, as
-# root, then as an ordinary user on a disabled counter, then as one in the group the example
-# udev rule gives the rights to. The exit status is the number of failed cases.
+# root, then across an unbind and bind of the device, then as an ordinary user on a disabled
+# counter, then as one in the group the example udev rule gives the rights to. The exit status
+# is the number of failed cases.
 run() {
   /mnt/lib/ld-linux-x86-64.so.2 --library-path /mnt/lib /mnt/kernel_guest /mnt/libzelkdrv.so "$1"
 }
 failed=0
 echo "guest: up $(cut -d" " -f1 /proc/uptime) s"
 run root || failed=$((failed + 1))
+
+# The counter's platform device, unbound from interrupt-cnt and bound again while the library
+# reads it.
+ls /sys/bus/platform/drivers/interrupt-cnt/
+run replug || failed=$((failed + 1))
 
 # A counter as the kernel leaves it after a boot: disabled, every attribute root's.
 device=/sys/bus/counter/devices/counter0

@@ -2,8 +2,9 @@
 // libzelkdrv.so as countertest does, drives it through its twelve functions while it pulses
 // the device's interrupt line through pc-testdev, and prints one line for each check. Its exit
 // status is the number of failed checks.
-// Usage: kernel_guest LIBRARY root|user|group
+// Usage: kernel_guest LIBRARY root|replug|user|group
 //   root:  readings, raw count, the 32-bit wrap of a sign-extended count, inversion, speed
+//   replug: the device unbound from its driver and bound again, which leaves it disabled
 //   user:  as an ordinary user, on a disabled counter: it reads, and says how to get the rights
 //   group: as an ordinary user in the group the example udev rule gives the rights to
 
@@ -220,6 +221,41 @@ void AsRoot(const Library& L, const Pulser& P, const Stderr& Err) {
   Check(L.ReadCounter(2) == 0.0 && L.ReadCounterPhysValue(2) == 0, "no count1: counter 2 reads 0");
 }
 
+// interrupt-cnt's platform device, as the counter device's folder lies in it.
+std::string PlatformDevice() {
+  char Target[256] = {};
+  if (::readlink(Device, Target, sizeof Target - 1) < 0)
+    return "";
+  std::string Path = Target;
+  Path.erase(Path.rfind('/'));
+  return Path.substr(Path.rfind('/') + 1);
+}
+
+void Replugged(const Library& L, const Pulser& P, const Stderr& Err) {
+  const std::string Driver = "/sys/bus/platform/drivers/interrupt-cnt/";
+  const std::string Name = PlatformDevice();
+  Check(!Name.empty() && ::access((Driver + Name).c_str(), F_OK) == 0,
+        "the counter's platform device " + Name + " is bound to interrupt-cnt");
+  Start(L, 0.5);
+  P.Pulse(5);
+  Check(L.ReadCounter(1) == 2.5, "five pulses read 2.5: " + Num(L.ReadCounter(1)));
+
+  Check(WriteFile(Driver + "unbind", Name), "unbound");
+  Check(L.IsCardOK() == 0, "no card while unbound");
+  Check(L.ReadCounter(1) == 2.5, "the reading holds while unbound");
+  Check(Err.Says("zelkdrv: the card has gone"), "stderr says the card has gone: " + Err.Text());
+
+  // The device comes back disabled; the library enables it again, as it was asked to.
+  Check(WriteFile(Driver + "bind", Name), "bound again");
+  Check(L.IsCardOK() != 0, "IsCardOK once bound again");
+  Check(Err.Says("zelkdrv: the card " + std::string(Device) + " is back"),
+        "stderr says the card is back: " + Err.Text());
+  const std::string Enable = ReadFile(std::string(Device) + "/count0/enable");
+  Check(Enable == "1\n", "enable written again: " + Enable);
+  P.Pulse(7);
+  Check(L.ReadCounter(1) == 6.0, "seven more pulses read 6: " + Num(L.ReadCounter(1)));
+}
+
 void AsUser(const Library& L, const Pulser& P, const Stderr& Err, bool InGroup) {
   Start(L, 1.0);
   Check(L.IsCardOK() != 0, "IsCardOK as an ordinary user");
@@ -245,13 +281,13 @@ void AsUser(const Library& L, const Pulser& P, const Stderr& Err, bool InGroup) 
 
 int main(int argc, char** argv) {
   if (argc != 3) {
-    std::fputs("usage: kernel_guest LIBRARY root|user|group\n", stderr);
+    std::fputs("usage: kernel_guest LIBRARY root|replug|user|group\n", stderr);
     return 2;
   }
   const std::string Mode = argv[2];
   const Pulser P;
   Check(P.Ok(), "/dev/port opened");
-  if (Mode != "root") {
+  if (Mode != "root" && Mode != "replug") {
     const gid_t Groups[] = {Encoder};
     const bool Dropped = ::setgroups(Mode == "group" ? 1 : 0, Groups) == 0 &&
                          ::setgid(Nobody) == 0 && ::setuid(Nobody) == 0;
@@ -263,6 +299,8 @@ int main(int argc, char** argv) {
     return 1;
   if (Mode == "root")
     AsRoot(L, P, Err);
+  else if (Mode == "replug")
+    Replugged(L, P, Err);
   else
     AsUser(L, P, Err, Mode == "group");
   std::printf("%s: %d failed\n", Mode.c_str(), Failures);
