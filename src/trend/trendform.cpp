@@ -178,7 +178,7 @@ TFormTrend::TFormTrend(TComponent* AOwner, TTrendHost* Host, TClock Clock)
   TimerSample->SetInterval(SampleInterval);
   TimerSample->OnTimer = [this](TObject*) { Sample(); };
   TimerRedraw = L.Add<TTimer>("TimerRedraw");
-  TimerRedraw->SetInterval(RedrawInterval);
+  TimerRedraw->SetInterval(RedrawInterval(FSpan));
   TimerRedraw->OnTimer = [this](TObject*) { Redraw(); };
 
   SavePos1 = L.Add<TSavePos>("SavePos1");
@@ -189,6 +189,7 @@ TFormTrend::TFormTrend(TComponent* AOwner, TTrendHost* Host, TClock Clock)
   FSpan = StoredSpan();
   for (int I = 0; I < 4; ++I)
     RadioSpan[I]->SetChecked(SpanChoices[I] == FSpan);
+  TimerRedraw->SetInterval(RedrawInterval(FSpan));
 }
 
 void TFormTrend::SetSpan(int Seconds) {
@@ -199,6 +200,7 @@ void TFormTrend::SetSpan(int Seconds) {
   if (Seconds == FSpan)
     return;
   FSpan = Seconds;
+  TimerRedraw->SetInterval(RedrawInterval(FSpan));
   Redraw();
   // Kept at once, as the check boxes of the main window are.
   TIniFile(IniFilePath("")).WriteString(SpanSection, SpanKey, std::to_string(Seconds));

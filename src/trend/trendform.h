@@ -35,9 +35,11 @@ public:
 
   TFormTrend(TComponent* AOwner, TTrendHost* Host, TClock Clock = SteadySeconds);
 
-  static constexpr int SampleInterval = 50;  // ms
-  static constexpr int RedrawInterval = 100; // ms
-  static constexpr int MaxSpan = 300;        // s
+  static constexpr int SampleInterval = 50; // ms
+  static constexpr int MaxSpan = 300;       // s
+  // The picture's rate: 10 Hz, less over the longest span, where half a second is a pixel of the
+  // plot and a faster redraw would move nothing.
+  static int RedrawInterval(int Span) { return Span > 60 ? 400 : 100; }
 
   // The span shown, in seconds; a change is kept in the INI file.
   int Span() const { return FSpan; }

@@ -11,7 +11,7 @@ build=$1 program=$2 library=$3
 
 # shellcheck source=../../tools/xsession.sh
 . "$(dirname "$0")/../../tools/xsession.sh"
-skip_without cpack dpkg-deb dpkg-shlibdeps file Xvfb xdotool
+skip_without cpack dpkg-deb dpkg-shlibdeps file readelf Xvfb xdotool
 
 fail() {
   echo "FAIL: $*"
@@ -33,6 +33,7 @@ done
 root="$dir/root"
 dpkg-deb -x "$deb" "$root"
 for file in usr/bin/countertest usr/lib/countertest/libzelkdrv.so \
+  usr/lib/countertest/libcountertest-trend.so \
   usr/share/applications/invalid.countertest.countertest.desktop \
   usr/share/metainfo/invalid.countertest.countertest.metainfo.xml \
   usr/share/icons/hicolor/scalable/apps/countertest.svg \
@@ -41,6 +42,10 @@ for file in usr/bin/countertest usr/lib/countertest/libzelkdrv.so \
   usr/share/man/man1/countertest.1.gz; do
   [ -e "$root/$file" ] || fail "the package lacks /$file"
 done
+# The installed program loads its libraries by their full paths: it has no run path, which could
+# name the current folder.
+! readelf -d "$root/usr/bin/countertest" | grep -Eq 'R(UN)?PATH' ||
+  fail "the installed program has a run path: $(readelf -d "$root/usr/bin/countertest" | grep PATH)"
 if command -v desktop-file-validate >/dev/null; then
   desktop-file-validate "$root/usr/share/applications/invalid.countertest.countertest.desktop" ||
     fail "the menu entry is not valid"

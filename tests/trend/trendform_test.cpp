@@ -68,6 +68,7 @@ TEST_F(TrendWindowTest, EachSampleReadsCounterOneThroughTheDriversFunctions) {
   EXPECT_EQ(F->Buffer().At(0).Time, 1000.05);
   EXPECT_EQ(F->Buffer().At(0).Raw, 7);
   EXPECT_EQ(F->SampleInterval, 50); // 20 samples a second
+  EXPECT_EQ(F->TimerSample->Interval(), 50);
   TComponent::Free(F);
 }
 
@@ -116,9 +117,11 @@ TEST_F(TrendWindowTest, TheSpanAndThePlaceAreKept) {
   Put(Ini, "[Trend]\r\nSpan=300\r\n");
   TFormTrend* F = Open();
   EXPECT_EQ(F->Span(), 300);
+  EXPECT_EQ(F->TimerRedraw->Interval(), 400);
   EXPECT_TRUE(F->RadioSpan[3]->Checked());
   QTest::mouseClick(F->RadioSpan[0]->Widget(), Qt::LeftButton);
   EXPECT_EQ(F->Span(), 10);
+  EXPECT_EQ(F->TimerRedraw->Interval(), 100);
   EXPECT_TRUE(F->RadioSpan[0]->Checked());
   EXPECT_FALSE(F->RadioSpan[3]->Checked());
   EXPECT_EQ(Get(Ini), "[Trend]\r\nSpan=10\r\n");
