@@ -21,16 +21,6 @@ fail() {
   exit 1
 }
 
-await() {
-  local what=$1
-  shift
-  for _ in $(seq 100); do
-    if "$@" >/dev/null 2>&1; then return 0; fi
-    sleep 0.1
-  done
-  fail "timed out waiting for $what"
-}
-
 # counter0 with one count, as the kernel shows it; the library finds it as the only device.
 root=$dir/sys
 device=$root/devices/platform/encoder/counter0
@@ -59,9 +49,7 @@ ini_text() { tr -d '\r' <"$ini"; }
 ini_has() { ini_text | grep -qx "$1"; }
 
 start_xvfb
-openbox >"$dir/openbox.log" 2>&1 &
-pids+=($!)
-await "the window manager" sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"'
+start_wm
 
 start() {
   (cd "$dir" && exec ./countertest >>"$dir/countertest.log" 2>&1) &

@@ -11,6 +11,8 @@ build=$1
 
 # shellcheck source=../../tools/xsession.sh
 . "$(dirname "$0")/../../tools/xsession.sh"
+# shellcheck source=package.sh
+. "$(dirname "$0")/package.sh"
 skip_without cpack dpkg-deb dpkg-parsechangelog lintian appstreamcli man
 
 fail() {
@@ -18,10 +20,7 @@ fail() {
   exit 1
 }
 
-cpack --config "$build/CPackConfig.cmake" -B "$dir/package" >"$dir/cpack.log" 2>&1 ||
-  { cat "$dir/cpack.log"; fail "cpack failed"; }
-deb=$(ls "$dir"/package/countertest_*_*.deb)
-echo "package: $(basename "$deb")"
+make_package "$build"
 
 # Informational and pedantic tags are listed; an error or a warning fails.
 lintian --fail-on error,warning --display-info --pedantic "$deb" 2>"$dir/lintian.err" ||

@@ -11,6 +11,8 @@ build=$1 program=$2 library=$3
 
 # shellcheck source=../../tools/xsession.sh
 . "$(dirname "$0")/../../tools/xsession.sh"
+# shellcheck source=package.sh
+. "$(dirname "$0")/package.sh"
 skip_without cpack dpkg-deb dpkg-shlibdeps file readelf Xvfb xdotool
 
 fail() {
@@ -19,10 +21,7 @@ fail() {
 }
 
 # The package, from the build's install rules.
-cpack --config "$build/CPackConfig.cmake" -B "$dir/package" >"$dir/cpack.log" 2>&1 ||
-  { cat "$dir/cpack.log"; fail "cpack failed"; }
-deb=$(ls "$dir"/package/countertest_*_*.deb)
-echo "package: $(basename "$deb")"
+make_package "$build"
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
 for needed in libqt6widgets6 libqt6gui6 libqt6core6 libc6; do
