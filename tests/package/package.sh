@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the package's tests: makes the Debian package from the build's install rules into
 # the test's temporary folder ($dir), never installing it; its path in $deb.
 # Usage: make_package BUILD_DIR
