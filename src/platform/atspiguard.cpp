@@ -9,6 +9,7 @@
 #include <QDBusVirtualObject>
 #include <QPointer>
 #include <QTimer>
+#include <QXmlStreamReader>
 
 namespace {
 
@@ -74,6 +75,33 @@ QVariantMap PropertiesOf(QAccessibleInterface* I, const QString& Interface,
   return M;
 }
 
+// The arguments each method of the bridge takes, by interface and method: the signature of its
+// "in" arguments, as its own introspection gives them.
+using TSignatures = QHash<QString, QHash<QString, QString>>;
+
+void ReadSignatures(const QString& Xml, TSignatures& Into) {
+  // The bridge gives one element per interface, not a document.
+  QXmlStreamReader R(QStringLiteral("<node>%1</node>").arg(Xml));
+  QString Interface, Method, Signature;
+  while (!R.atEnd()) {
+    R.readNext();
+    if (R.isStartElement()) {
+      const QStringView Name = R.name();
+      if (Name == u"interface")
+        Interface = R.attributes().value(QLatin1String("name")).toString();
+      else if (Name == u"method") {
+        Method = R.attributes().value(QLatin1String("name")).toString();
+        Signature.clear();
+      } else if (Name == u"arg" && !Method.isEmpty() &&
+                 R.attributes().value(QLatin1String("direction")) == u"in")
+        Signature += R.attributes().value(QLatin1String("type"));
+    } else if (R.isEndElement() && R.name() == u"method") {
+      Into[Interface].insert(Method, Signature);
+      Method.clear();
+    }
+  }
+}
+
 class TGuard : public QDBusVirtualObject {
 public:
   TGuard(QDBusVirtualObject* Bridge, QObject* Parent)
@@ -84,6 +112,23 @@ public:
   }
 
   bool handleMessage(const QDBusMessage& M, const QDBusConnection& C) override {
+    // The bridge reads the arguments it expects without counting them: a call with others is
+    // answered here.
+    if (FBridge && M.type() == QDBusMessage::MethodCallMessage &&
+        M.interface() != QLatin1String(Properties)) {
+      if (!FSignatures.contains(M.interface()))
+        ReadSignatures(FBridge->introspect(M.path()), FSignatures);
+      const auto Methods = FSignatures.constFind(M.interface());
+      if (Methods != FSignatures.constEnd()) {
+        const auto Expected = Methods->constFind(M.member());
+        if (Expected != Methods->constEnd() && *Expected != M.signature()) {
+          C.send(M.createErrorReply(
+              QStringLiteral("org.freedesktop.DBus.Error.InvalidArgs"),
+              QStringLiteral("%1.%2 takes (%3)").arg(M.interface(), M.member(), *Expected)));
+          return true;
+        }
+      }
+    }
     if (M.interface() == QLatin1String(Properties)) {
       const qsizetype Count = M.arguments().size();
       if (M.member() == u"GetAll" && Count == 1) {
@@ -108,6 +153,7 @@ public:
 
 private:
   QPointer<QDBusVirtualObject> FBridge;
+  TSignatures FSignatures;
 };
 
 bool Guarded = false;

@@ -288,6 +288,20 @@ def check(reader, folder):
     if r.program.poll() is not None:
         raise Failed("GetAll ended the program")
     say("GetAll is answered: %s" % {k: reply[k] for k in ("Name", "Description")})
+    # A method called without the arguments it takes is refused, not run.
+    for interface, method in [("org.a11y.atspi.Accessible", "GetChildAtIndex"),
+                              ("org.a11y.atspi.Text", "GetText")]:
+        try:
+            r.a11y.call_sync(name, path, interface, method, None, None, Gio.DBusCallFlags.NONE,
+                             5000, None)
+            raise Failed("%s without arguments was answered" % method)
+        except GLib.Error as e:
+            if "InvalidArgs" not in e.message:
+                raise Failed("%s without arguments: %s" % (method, e.message))
+    r.pump(0.2)
+    if r.program.poll() is not None:
+        raise Failed("a call without its arguments ended the program")
+    say("calls without their arguments are refused")
 
     # The Multiplier opens the keypad, a dialog that says its question.
     r.act(multiplier)
