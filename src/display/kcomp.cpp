@@ -88,6 +88,7 @@ void TCounter::Loaded() {
     throw;
   }
   FLoadingStored = false;
+  FIni->KnowLoadedValue();
 }
 
 TAlignment TCounter::Alignment() const {

@@ -224,6 +224,7 @@ void TIniSave::LoadValue() {
   const std::string Text = Ini->ReadString(Section, Key, "");
   FKnownPlace = TKeyPlace{Ini->FileName(), Section, Key};
   FKnownText = Text;
+  FLoadedText.reset();
   if (!Text.empty())
     SetAsString(Text);
 }
@@ -238,6 +239,7 @@ void TIniSave::SaveValue() {
   Ini->WriteString(Section, Key, Text);
   FKnownPlace = TKeyPlace{Ini->FileName(), Section, Key};
   FKnownText = Text;
+  FLoadedText.reset();
 }
 
 TIniSave::TKeyPlace TIniSave::Place() {
@@ -245,9 +247,16 @@ TIniSave::TKeyPlace TIniSave::Place() {
 }
 
 void TIniSave::SaveIfChanged() {
-  if (FKnownPlace && *FKnownPlace == Place() && FKnownText == GetAsString())
+  const std::string Text = GetAsString();
+  if (FKnownPlace && *FKnownPlace == Place() && (FKnownText == Text || FLoadedText == Text))
     return;
   SaveValue();
+}
+
+// A missing key is not known to hold the value: it is written as before.
+void TIniSave::KnowLoadedValue() {
+  if (FKnownPlace && !FKnownText.empty())
+    FLoadedText = GetAsString();
 }
 
 void TIniSave::StoreValue() {

@@ -67,6 +67,9 @@ public:
   // key or wrote to it: at shut-down, a value this instance left alone must not overwrite a
   // newer one that another instance wrote meanwhile.
   virtual void SaveIfChanged();
+  // The value as just loaded counts as read: its text in this instance's regional convention,
+  // when that differs from a stored text of the other convention, is not a change to write.
+  void KnowLoadedValue();
   virtual void StoreValue();
   virtual void AutoStore();
   virtual void SetAsString(const std::string& Value);
@@ -86,6 +89,8 @@ private:
   // until it reads or writes.
   std::optional<TKeyPlace> FKnownPlace;
   std::string FKnownText;
+  // The loaded value's own text, when the key held another text for it.
+  std::optional<std::string> FLoadedText;
 
   bool FAutoSave = false;
   std::string FSaveName;

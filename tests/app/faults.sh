@@ -94,21 +94,28 @@ for size in 100000,100000 2147483647,2147483647; do
 done
 echo "a stored size beyond the screen gives a window within it ($w x $h, $peak KiB at most)"
 
-# Two instances from one folder: the one that never touched the Multiplier leaves the other's.
-put_ini "[FormCounterTest-Params]" "Mult=2.000000"
-start
-first=$pid
-start
-second=$pid
-first_window=$(main_window "$first")
-second_window=$(main_window "$second")
-set_multiplier "$first_window" 3
-await "the Multiplier to be stored" sh -c "tr -d '\r' <'$ini' | grep -qx 'Mult=3.000000'"
-click "$first_window" 34 14
-ends_with "$first" 0
-click "$second_window" 34 14
-ends_with "$second" 0
-[ "$(ini_line Mult)" = "Mult=3.000000" ] || fail "the second instance reverted the Multiplier: $(ini_line Mult)"
+# Two instances from one folder: the one that never touched the Multiplier leaves the other's,
+# also when it runs under the other regional convention.
+two_instances() {
+  local locale=$1
+  put_ini "[FormCounterTest-Params]" "Mult=2.000000"
+  start
+  first=$pid
+  start LC_ALL="$locale"
+  second=$pid
+  first_window=$(main_window "$first")
+  second_window=$(main_window "$second")
+  set_multiplier "$first_window" 3
+  await "the Multiplier to be stored" sh -c "tr -d '\r' <'$ini' | grep -qx 'Mult=3.000000'"
+  click "$first_window" 34 14
+  ends_with "$first" 0
+  click "$second_window" 34 14
+  ends_with "$second" 0
+  [ "$(ini_line Mult)" = "Mult=3.000000" ] ||
+    fail "the second instance under $locale reverted the Multiplier: $(ini_line Mult)"
+}
+two_instances C.UTF-8
+two_instances de_DE.UTF-8
 echo "a second instance keeps the calibration of the first"
 
 # A calibration stored under one regional convention keeps its value under the other: the

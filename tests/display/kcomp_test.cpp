@@ -339,6 +339,24 @@ TEST_F(CounterTest, AValueLeftAloneIsNotWrittenWhenThePanelGoes) {
   EXPECT_EQ(Get(Ini), "[FormCounterTest-Params]\r\nCounter1=99.00\r\n");
 }
 
+// The same under the other regional convention: a value read from the other convention's text
+// and left alone is not written back in this one's, over another instance's newer value. One the
+// operator changes is written as ever.
+TEST_F(CounterTest, AValueOfTheOtherConventionLeftAloneIsNotWrittenBack) {
+  UseSeparators(',', '.');
+  Put(Ini, "[FormCounterTest-Params]\r\nCounter1=2.50\r\n");
+  auto* F = CreateFormObject<TPanelForm>(App.get());
+  ASSERT_EQ(F->Counter1->Value(), 2.5);
+  Put(Ini, "[FormCounterTest-Params]\r\nCounter1=3.00\r\n");
+  TComponent::Free(F);
+  EXPECT_EQ(Get(Ini), "[FormCounterTest-Params]\r\nCounter1=3.00\r\n");
+
+  F = CreateFormObject<TPanelForm>(App.get());
+  F->Counter1->SetValue(4);
+  TComponent::Free(F);
+  EXPECT_EQ(Get(Ini), "[FormCounterTest-Params]\r\nCounter1=4,00\r\n");
+}
+
 // A value stored under the other usual regional convention keeps its value when the panel loads
 // it; the same text given later reads as it always did.
 TEST_F(CounterTest, AStoredValueOfTheOtherConventionLoadsAsItsNumber) {
