@@ -58,14 +58,20 @@ public:
     sigemptyset(&Action.sa_mask);
     // A second signal finds the default again and ends a program that does not close.
     Action.sa_flags = SA_RESETHAND | SA_RESTART;
-    for (size_t I = 0; I < std::size(TerminationSignals); ++I)
-      ::sigaction(TerminationSignals[I], &Action, &FPrevious[I]);
+    // One the program was started to ignore (nohup) stays ignored.
+    for (size_t I = 0; I < std::size(TerminationSignals); ++I) {
+      ::sigaction(TerminationSignals[I], nullptr, &FPrevious[I]);
+      FCaught[I] = FPrevious[I].sa_handler != SIG_IGN;
+      if (FCaught[I])
+        ::sigaction(TerminationSignals[I], &Action, nullptr);
+    }
   }
   ~TSignalWatch() {
     if (!FNotifier)
       return;
     for (size_t I = 0; I < std::size(TerminationSignals); ++I)
-      ::sigaction(TerminationSignals[I], &FPrevious[I], nullptr);
+      if (FCaught[I])
+        ::sigaction(TerminationSignals[I], &FPrevious[I], nullptr);
     SignalWrite = -1;
     FNotifier.reset();
     ::close(FPipe[0]);
@@ -81,6 +87,7 @@ private:
   QObject FContext;
   std::unique_ptr<QSocketNotifier> FNotifier;
   struct sigaction FPrevious[std::size(TerminationSignals)]{};
+  bool FCaught[std::size(TerminationSignals)]{};
 };
 
 TApplication::TApplication() : TComponent(nullptr) {

@@ -59,6 +59,28 @@ TEST_F(ApplicationTest, ATerminationSignalCancelsWhatIsOpenThenClosesTheMainForm
   EXPECT_EQ(Now.sa_handler, SIG_DFL);
 }
 
+// A signal the program was started to ignore (nohup, a shell's background job) stays ignored:
+// the program outlives the terminal it was started from, as was asked.
+TEST_F(ApplicationTest, AnIgnoredSignalStaysIgnored) {
+  struct sigaction Ignore {};
+  Ignore.sa_handler = SIG_IGN;
+  struct sigaction Before {};
+  ::sigaction(SIGHUP, &Ignore, &Before);
+  TForm* Main = nullptr;
+  App.CreateForm(Main);
+  App.CloseOnTerminationRequests();
+  struct sigaction Hup {
+  }, Term{};
+  ::sigaction(SIGHUP, nullptr, &Hup);
+  ::sigaction(SIGTERM, nullptr, &Term);
+  EXPECT_EQ(Hup.sa_handler, SIG_IGN);
+  EXPECT_NE(Term.sa_handler, SIG_DFL);
+  ::raise(SIGHUP);
+  QTest::qWait(50);
+  EXPECT_FALSE(App.Terminated());
+  ::sigaction(SIGHUP, &Before, nullptr);
+}
+
 TEST_F(ApplicationTest, ClickHandlerErrorIsShownAndProgramGoesOn) {
   auto* B = new TButton(Form);
   B->SetParent(Form);
