@@ -4,8 +4,11 @@
 
 #include <cerrno>
 #include <charconv>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
+#include <random>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -36,14 +39,41 @@ std::string CsvText(const TTrendBuffer& B, double Span, double End, const std::s
   return Out;
 }
 
-// Writes Text beside Path under a name of its own, then puts it in Path's place: a failure
-// leaves no part of a file behind. Gives the reason of a failure, or nothing.
-std::string ReplaceWhole(const std::string& Path, const std::string& Text) {
+// The file a path names, through a symbolic link: the link stays and its target is written.
+std::string Target(const std::string& Path) {
+  struct stat St {};
+  if (::lstat(Path.c_str(), &St) != 0 || !S_ISLNK(St.st_mode))
+    return Path;
+  std::error_code Error;
+  const std::filesystem::path Resolved = std::filesystem::weakly_canonical(Path, Error);
+  return Error ? Path : Resolved.string();
+}
+
+// A new file beside Path that nobody else has opened: its name and descriptor, or -1 and errno.
+int CreateBeside(const std::string& Path, std::string& Name) {
   const std::size_t Slash = Path.rfind('/');
   const std::string Folder = Slash == std::string::npos ? "" : Path.substr(0, Slash + 1);
   const std::string Base = Slash == std::string::npos ? Path : Path.substr(Slash + 1);
-  std::string Temp = Folder + "." + Base + ".writing-XXXXXX";
-  const int Fd = ::mkstemp(Temp.data());
+  std::random_device Random;
+  for (int Try = 0; Try < 100; ++Try) {
+    char Suffix[16];
+    std::snprintf(Suffix, sizeof Suffix, "%08x", Random());
+    Name = Folder + "." + Base + ".writing-" + Suffix;
+    // The umask applies, as to any file the user makes.
+    const int Fd = ::open(Name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (Fd >= 0 || errno != EEXIST)
+      return Fd;
+  }
+  return -1;
+}
+
+// Writes Text beside the file under a name of its own, then puts it in the file's place: a
+// failure leaves no part of a file behind. A file replaced keeps its mode. Gives the reason of a
+// failure, or nothing.
+std::string ReplaceWhole(const std::string& Path, const std::string& Text) {
+  const std::string File = Target(Path);
+  std::string Temp;
+  const int Fd = CreateBeside(File, Temp);
   if (Fd < 0)
     return std::strerror(errno);
   int Error = 0;
@@ -54,16 +84,15 @@ std::string ReplaceWhole(const std::string& Path, const std::string& Text) {
     else if (N < 0 && errno != EINTR)
       Error = errno;
   }
-  // A new file as any other the user makes: mode 0666 less the umask.
-  const mode_t Mask = ::umask(0);
-  ::umask(Mask);
-  if (Error == 0 && ::fchmod(Fd, 0666 & ~Mask) != 0)
+  struct stat Old {};
+  if (Error == 0 && ::stat(File.c_str(), &Old) == 0 && S_ISREG(Old.st_mode) &&
+      ::fchmod(Fd, Old.st_mode & 07777) != 0)
     Error = errno;
   if (Error == 0 && ::fsync(Fd) != 0)
     Error = errno;
   if (::close(Fd) != 0 && Error == 0)
     Error = errno;
-  if (Error == 0 && ::rename(Temp.c_str(), Path.c_str()) != 0)
+  if (Error == 0 && ::rename(Temp.c_str(), File.c_str()) != 0)
     Error = errno;
   if (Error != 0) {
     ::unlink(Temp.c_str());

@@ -71,4 +71,34 @@ TEST_F(TrendCsvTest, AFailedWriteSaysWhyAndLeavesNoFile) {
   EXPECT_EQ(Get("trend.csv"), "an older export\n");
 }
 
+// The export is the operator's file: a new one has the mode any new file of theirs gets, one
+// they replace keeps its mode, and a symbolic link stays a link to the file written.
+TEST_F(TrendCsvTest, TheFileKeepsItsModeAndALinkStaysALink) {
+  const mode_t Old = ::umask(027);
+  WriteTrendCsv(Path("new.csv"), Buffer, 1, 100.15, "start");
+  Put("private.csv", "older\n");
+  ::chmod(Path("private.csv").c_str(), 0600);
+  WriteTrendCsv(Path("private.csv"), Buffer, 1, 100.15, "start");
+  Put("shared.csv", "older\n");
+  ::chmod(Path("shared.csv").c_str(), 0664);
+  WriteTrendCsv(Path("shared.csv"), Buffer, 1, 100.15, "start");
+  ::umask(Old);
+  const std::pair<const char*, mode_t> Modes[] = {
+      {"new.csv", 0640}, {"private.csv", 0600}, {"shared.csv", 0664}};
+  for (const auto& [Name, Mode] : Modes) {
+    struct stat St {};
+    ASSERT_EQ(::stat(Path(Name).c_str(), &St), 0) << Name;
+    EXPECT_EQ(St.st_mode & 07777, Mode) << Name;
+    EXPECT_TRUE(Get(Name).starts_with("seconds since start,")) << Name;
+  }
+
+  std::filesystem::create_directory(Path("exports"));
+  Put("exports/target.csv", "older\n");
+  std::filesystem::create_symlink("exports/target.csv", Path("link.csv"));
+  WriteTrendCsv(Path("link.csv"), Buffer, 1, 100.15, "start");
+  EXPECT_TRUE(std::filesystem::is_symlink(Path("link.csv")));
+  EXPECT_TRUE(Get("exports/target.csv").starts_with("seconds since start,"));
+  EXPECT_EQ(Entries("exports"), std::vector<std::string>{"target.csv"});
+}
+
 } // namespace
