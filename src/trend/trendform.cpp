@@ -14,7 +14,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <map>
 #include <qcustomplot.h>
 
 namespace {
@@ -69,8 +68,21 @@ TTrendPlot::TTrendPlot(TComponent* AOwner) : TControl(AOwner, new QCustomPlot) {
   P->yAxis->setLabelColor(ReadingColour);
   P->yAxis2->setTickLabelColor(SpeedColour);
   P->yAxis2->setLabelColor(SpeedColour);
+  // Jumps are lines across the whole height: impulses on an axis of their own from 0 to 1, one
+  // graph however many there are.
+  QCPAxis* MarkAxis = P->axisRect()->addAxis(QCPAxis::atRight);
+  MarkAxis->setVisible(false);
+  MarkAxis->setRange(0, 1);
+  QCPGraph* Jumps = P->addGraph(P->xAxis, MarkAxis);
+  Jumps->setName(QStringLiteral("Jump of the raw count"));
+  Jumps->setLineStyle(QCPGraph::lsImpulse);
+  Jumps->setPen(QPen(JumpColour, 0, Qt::DashLine));
   P->legend->setVisible(true);
   P->axisRect()->insetLayout()->setInsetAlignment(0, Qt::AlignTop | Qt::AlignLeft);
+}
+
+QCPGraph* TTrendPlot::JumpGraph() const {
+  return Plot()->graph(2);
 }
 
 QCustomPlot* TTrendPlot::Plot() const {
@@ -186,6 +198,8 @@ TFormTrend::TFormTrend(TComponent* AOwner, TTrendHost* Host, TClock Clock)
 
   FOpenedAt = FClock();
   FOpenedAtMs = QDateTime::currentMSecsSinceEpoch();
+  // Until the first sample the span ends at the opening.
+  FShownEnd = FOpenedAt;
   FSpan = StoredSpan();
   for (int I = 0; I < 4; ++I)
     RadioSpan[I]->SetChecked(SpanChoices[I] == FSpan);
@@ -243,53 +257,52 @@ void TFormTrend::Redraw() {
     P->yAxis->setRange(R.Empty ? QCPRange(-1, 1) : Fitted(R.Minimum, R.Maximum));
     P->yAxis2->setRange(V.Empty ? QCPRange(-1, 1) : Fitted(V.Minimum, V.Maximum));
   }
-  MarkJumps(FShownEnd);
-  ShowFigures(FShownEnd);
+  const std::vector<TTrendJump> Jumps = FBuffer.Jumps(FSpan, FShownEnd);
+  MarkJumps(Jumps);
+  ShowFigures(FShownEnd, Jumps.size());
   P->replot(QCustomPlot::rpQueuedReplot);
 }
 
-// The marks follow the jumps of the span: the ones that left it go, new ones come.
-void TFormTrend::MarkJumps(double End) {
+// Every jump gets its line; its size is written where it fits beside the one written before, on
+// one of a few labels that are used again at each redraw.
+void TFormTrend::MarkJumps(const std::vector<TTrendJump>& Jumps) {
   QCustomPlot* P = Plot->Plot();
-  std::map<double, TMark> Marks;
-  for (const TTrendJump& Jump : FBuffer.Jumps(FSpan, End)) {
-    if (auto It = FMarks.find(Jump.Time); It != FMarks.end()) {
-      Marks.insert(FMarks.extract(It));
-      continue;
-    }
-    const double X = Jump.Time - FOpenedAt;
-    TMark M;
-    M.Line = new QCPItemStraightLine(P);
-    M.Line->setPen(QPen(JumpColour, 0, Qt::DashLine));
-    M.Line->point1->setCoords(X, 0);
-    M.Line->point2->setCoords(X, 1);
-    M.Text = new QCPItemText(P);
-    M.Text->position->setTypeX(QCPItemPosition::ptPlotCoords);
-    M.Text->position->setTypeY(QCPItemPosition::ptAxisRectRatio);
-    M.Text->position->setCoords(X, 1.0);
-    M.Text->setPositionAlignment(Qt::AlignLeft | Qt::AlignBottom);
-    M.Text->setPadding(QMargins(2, 0, 0, 2));
-    M.Text->setColor(JumpColour);
-    M.Text->setClipToAxisRect(true);
-    M.Text->setText(QString::asprintf("%+lld", static_cast<long long>(Jump.Size)));
-    Marks.emplace(Jump.Time, M);
-  }
-  for (const auto& [Time, M] : FMarks) {
-    P->removeItem(M.Line);
-    P->removeItem(M.Text);
-  }
-  FMarks = std::move(Marks);
-  // Sizes that would overlap stay unwritten; every jump keeps its line.
+  QVector<double> Keys, Ones;
+  Keys.reserve(qsizetype(Jumps.size()));
+  for (const TTrendJump& Jump : Jumps)
+    Keys.push_back(Jump.Time - FOpenedAt);
+  Ones.fill(1.0, Keys.size());
+  Plot->JumpGraph()->setData(Keys, Ones, true);
+
+  const QCPRange Shown = P->xAxis->range();
+  std::size_t Used = 0;
   double Free = -1e300;
-  for (const auto& [Time, M] : FMarks) {
-    const double Pixel = P->xAxis->coordToPixel(Time - FOpenedAt);
-    M.Text->setVisible(Pixel >= Free);
-    if (Pixel >= Free)
-      Free = Pixel + QFontMetrics(M.Text->font()).horizontalAdvance(M.Text->text()) + 6;
+  for (const TTrendJump& Jump : Jumps) {
+    const double X = Jump.Time - FOpenedAt;
+    const double Pixel = P->xAxis->coordToPixel(X);
+    if (Pixel < Free || !Shown.contains(X))
+      continue;
+    if (Used == FJumpLabels.size()) {
+      auto* T = new QCPItemText(P);
+      T->position->setTypeX(QCPItemPosition::ptPlotCoords);
+      T->position->setTypeY(QCPItemPosition::ptAxisRectRatio);
+      T->setPositionAlignment(Qt::AlignLeft | Qt::AlignBottom);
+      T->setPadding(QMargins(2, 0, 0, 2));
+      T->setColor(JumpColour);
+      T->setClipToAxisRect(true);
+      FJumpLabels.push_back(T);
+    }
+    QCPItemText* T = FJumpLabels[Used++];
+    T->position->setCoords(X, 1.0);
+    T->setText(QString::asprintf("%+lld", static_cast<long long>(Jump.Size)));
+    T->setVisible(true);
+    Free = Pixel + QFontMetrics(T->font()).horizontalAdvance(T->text()) + 6;
   }
+  for (std::size_t I = Used; I < FJumpLabels.size(); ++I)
+    FJumpLabels[I]->setVisible(false);
 }
 
-void TFormTrend::ShowFigures(double End) {
+void TFormTrend::ShowFigures(double End, std::size_t Jumps) {
   const TTrendStats Stats[2] = {FBuffer.Reading(FSpan, End), FBuffer.Speed(FSpan, End)};
   for (int R = 0; R < 2; ++R) {
     const TTrendStats& S = Stats[R];
@@ -297,7 +310,7 @@ void TFormTrend::ShowFigures(double End) {
     for (int C = 0; C < 4; ++C)
       Figures[R][C]->SetCaption(S.Empty ? "" : FormatDesim(Decimals, Values[C]));
   }
-  JumpCount->SetCaption(std::to_string(FBuffer.Jumps(FSpan, End).size()));
+  JumpCount->SetCaption(std::to_string(Jumps));
 }
 
 std::string TFormTrend::StartText(double Time) const {

@@ -8,10 +8,10 @@
 #include "trendhost.h"
 
 #include <functional>
-#include <map>
+#include <vector>
 
 class QCustomPlot;
-class QCPItemStraightLine;
+class QCPGraph;
 class QCPItemText;
 
 // The plot: a control around QCustomPlot's widget.
@@ -19,6 +19,8 @@ class TTrendPlot : public TControl {
 public:
   explicit TTrendPlot(TComponent* AOwner);
   QCustomPlot* Plot() const;
+  // The jumps' lines: one impulse per jump at its time.
+  QCPGraph* JumpGraph() const;
 };
 
 // Counter 1's reading and speed against time over the last 10, 30, 60 or 300 s: sampled at 20 Hz
@@ -75,8 +77,8 @@ public:
 
 private:
   void ButtonSaveClick();
-  void ShowFigures(double End);
-  void MarkJumps(double End);
+  void ShowFigures(double End, std::size_t Jumps);
+  void MarkJumps(const std::vector<TTrendJump>& Jumps);
   std::string StartText(double Time) const;
 
   TTrendHost* FHost;
@@ -87,10 +89,6 @@ private:
   // The wall clock and the sampling clock at the same moment, to date the samples.
   double FOpenedAt = 0;
   long long FOpenedAtMs = 0;
-  // A jump's mark on the plot: a line and its size, by the jump's time.
-  struct TMark {
-    QCPItemStraightLine* Line = nullptr;
-    QCPItemText* Text = nullptr;
-  };
-  std::map<double, TMark> FMarks;
+  // The labels that write the jumps' sizes, as many as have yet been needed at once.
+  std::vector<QCPItemText*> FJumpLabels;
 };

@@ -5,6 +5,8 @@
 #include "trendform.h"
 
 #include <QTest>
+#include <algorithm>
+#include <qcustomplot.h>
 
 namespace {
 
@@ -112,6 +114,58 @@ TEST_F(TrendWindowTest, TheFiguresAreTheSpansAndPauseFreezesThem) {
   TComponent::Free(F);
 }
 
+// The jumps' sizes written on the plot, left to right: their texts and their left edges.
+std::vector<std::pair<double, QString>> WrittenSizes(TFormTrend* F) {
+  QCustomPlot* P = F->Plot->Plot();
+  std::vector<std::pair<double, QString>> Out;
+  for (int I = 0; I < P->itemCount(); ++I)
+    if (auto* T = qobject_cast<QCPItemText*>(P->item(I)); T && T->visible())
+      Out.emplace_back(T->left->pixelPosition().x(), T->text());
+  std::sort(Out.begin(), Out.end());
+  return Out;
+}
+
+// Every jump is a line at its time, however many there are; its size is written beside it where
+// it fits, on a few labels, never overlapping.
+TEST_F(TrendWindowTest, EveryJumpHasItsLineAndSizesAreWrittenWhereTheyFit) {
+  TFormTrend* F = Open();
+  F->Show();
+  F->SetSpan(10);
+  QCustomPlot* P = F->Plot->Plot();
+  // Two jumps far apart: both written.
+  for (int I = 0; I <= 200; ++I)
+    SampleAt(F, 1000 + I * 0.05, 0, 0, I >= 50 ? (I >= 150 ? -1000 : 5000) : 0);
+  F->Redraw();
+  P->replot();
+  F->Redraw();
+  QCPGraph* Lines = F->Plot->JumpGraph();
+  ASSERT_EQ(Lines->dataCount(), 2);
+  EXPECT_DOUBLE_EQ(Lines->data()->at(0)->key, 2.5);
+  EXPECT_DOUBLE_EQ(Lines->data()->at(1)->key, 7.5);
+  auto Written = WrittenSizes(F);
+  ASSERT_EQ(Written.size(), 2u);
+  EXPECT_EQ(Written[0].second, "+5000");
+  EXPECT_EQ(Written[1].second, "-6000");
+  EXPECT_NEAR(Written[0].first, P->xAxis->coordToPixel(2.5), 1);
+
+  // A jump at every sample of 300 s: 6000 lines, and no more labels than the plot has room for.
+  F->SetSpan(300);
+  for (int I = 1; I <= 6000; ++I)
+    SampleAt(F, 1010 + I * 0.05, 0, 0, I % 2 ? 200 : 0);
+  F->Redraw();
+  EXPECT_EQ(Lines->dataCount(), 6000);
+  EXPECT_EQ(F->JumpCount->Caption(), "6000");
+  Written = WrittenSizes(F);
+  ASSERT_FALSE(Written.empty());
+  EXPECT_LE(P->itemCount(), P->axisRect()->width() / 10);
+  QFontMetrics Metrics(qobject_cast<QCPItemText*>(P->item(0))->font());
+  for (std::size_t I = 1; I < Written.size(); ++I)
+    EXPECT_GE(Written[I].first,
+              Written[I - 1].first + Metrics.horizontalAdvance(Written[I - 1].second))
+        << I;
+  TComponent::Free(F);
+}
+
 // The span is kept in a section of its own; the window's place under [Pos].
 TEST_F(TrendWindowTest, TheSpanAndThePlaceAreKept) {
   Put(Ini, "[Trend]\r\nSpan=300\r\n");
@@ -156,6 +210,24 @@ TEST_F(TrendWindowTest, TheCsvHoldsTheSpanShown) {
   EXPECT_EQ(std::count(Csv.begin(), Csv.end(), '\n'), 1 + 201);
   EXPECT_NE(Csv.find(",reading,speed,raw count\n0.000,100,0,100\n"), std::string::npos) << Csv;
   EXPECT_TRUE(Csv.ends_with("10.000,300,0,300\n")) << Csv;
+  TComponent::Free(F);
+}
+
+// Before the first sample the span ends when the window opened: the time axis ends at 0 and an
+// export, which holds no sample, is dated then.
+TEST_F(TrendWindowTest, BeforeTheFirstSampleTheSpanEndsAtTheOpening) {
+  auto Today = [] { return QDate::currentDate().toString(u"yyyy-MM-dd ").toStdString(); };
+  const std::string Before = Today();
+  TFormTrend* F = Open();
+  F->SetSpan(30);
+  F->Redraw();
+  EXPECT_EQ(F->Plot->Plot()->xAxis->range().upper, 0);
+  EXPECT_EQ(F->Plot->Plot()->xAxis->range().lower, -30);
+  F->SaveCsv(Path("empty.csv"));
+  const std::string Csv = Get("empty.csv");
+  EXPECT_TRUE(Csv.starts_with("seconds since " + Before) ||
+              Csv.starts_with("seconds since " + Today()))
+      << Csv;
   TComponent::Free(F);
 }
 
