@@ -18,5 +18,9 @@ protected:
 // The trend plug-in's one entry: makes the trend window, owned by Owner and reporting to Host.
 using TTrendOpen = TForm* (*)(TComponent* Owner, TTrendHost* Host);
 inline constexpr const char* TrendOpenName = "CountertestTrendOpen";
+// Its version, which must be the program's own.
+using TTrendVersion = const char* (*)();
+inline constexpr const char* TrendVersionName = "CountertestTrendVersion";
+inline constexpr const char* TrendVersion = COUNTERTEST_VERSION;
 // The plug-in, in the program's own library folder.
 inline constexpr const char* TrendLibraryName = "libcountertest-trend.so";

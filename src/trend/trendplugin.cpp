@@ -2,6 +2,10 @@
 
 #include "trendform.h"
 
+extern "C" __attribute__((visibility("default"))) const char* CountertestTrendVersion() {
+  return TrendVersion;
+}
+
 extern "C" __attribute__((visibility("default"))) TForm* CountertestTrendOpen(TComponent* Owner,
                                                                               TTrendHost* Host) {
   auto* F = new TFormTrend(Owner, Host);

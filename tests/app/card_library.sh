@@ -9,7 +9,7 @@ program=$1 library=$2 lacking=$3 marker=$4
 
 # shellcheck source=../../tools/xsession.sh
 . "$(dirname "$0")/../../tools/xsession.sh"
-skip_without Xvfb openbox xdotool xprop readelf
+skip_without Xvfb openbox xdotool xprop readelf nm
 
 fail() {
   echo "FAIL: $*"
@@ -25,6 +25,11 @@ for entry in "${entries[@]}"; do
 done
 [[ -z "$runpath" || "$runpath" != *: && "$runpath" != :* && "$runpath" != *::* ]] ||
   fail "the run path '$runpath' has an empty entry"
+
+# The program exports its C++ symbols to its plug-in, but no plain name (a global, main, a
+# handler) that a library loaded later would bind to in place of its own.
+plain=$(nm -D --defined-only "$program" | awk '$3 !~ /^_Z/ && $3 !~ /^(_IO_stdin_used|__bss_start|_edata|_end)$/ {print $3}')
+[ -z "$plain" ] || fail "the program exports plain names: ${plain//$'\n'/ }"
 
 start_xvfb
 start_wm
