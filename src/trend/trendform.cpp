@@ -263,8 +263,9 @@ void TFormTrend::Redraw() {
   P->replot(QCustomPlot::rpQueuedReplot);
 }
 
-// Every jump gets its line; its size is written where it fits beside the one written before, on
-// one of a few labels that are used again at each redraw.
+// Every jump gets its line; its size is written whole beside it, right of it or, at the plot's
+// right edge, left of it, where it does not cover the one written before, on one of a few labels
+// that are used again at each redraw.
 void TFormTrend::MarkJumps(const std::vector<TTrendJump>& Jumps) {
   QCustomPlot* P = Plot->Plot();
   QVector<double> Keys, Ones;
@@ -275,6 +276,8 @@ void TFormTrend::MarkJumps(const std::vector<TTrendJump>& Jumps) {
   Plot->JumpGraph()->setData(Keys, Ones, true);
 
   const QCPRange Shown = P->xAxis->range();
+  const double Right = P->xAxis->coordToPixel(Shown.upper);
+  constexpr int Gap = 2;
   std::size_t Used = 0;
   double Free = -1e300;
   for (const TTrendJump& Jump : Jumps) {
@@ -282,21 +285,27 @@ void TFormTrend::MarkJumps(const std::vector<TTrendJump>& Jumps) {
     const double Pixel = P->xAxis->coordToPixel(X);
     if (Pixel < Free || !Shown.contains(X))
       continue;
+    const QString Size = QString::asprintf("%+lld", static_cast<long long>(Jump.Size));
+    const int Width = QFontMetrics(P->font()).horizontalAdvance(Size) + Gap;
+    const bool OnTheRight = Pixel + Width <= Right;
+    if (!OnTheRight && Pixel - Width < Free)
+      continue;
     if (Used == FJumpLabels.size()) {
       auto* T = new QCPItemText(P);
       T->position->setTypeX(QCPItemPosition::ptPlotCoords);
       T->position->setTypeY(QCPItemPosition::ptAxisRectRatio);
-      T->setPositionAlignment(Qt::AlignLeft | Qt::AlignBottom);
-      T->setPadding(QMargins(2, 0, 0, 2));
       T->setColor(JumpColour);
+      T->setFont(P->font());
       T->setClipToAxisRect(true);
       FJumpLabels.push_back(T);
     }
     QCPItemText* T = FJumpLabels[Used++];
     T->position->setCoords(X, 1.0);
-    T->setText(QString::asprintf("%+lld", static_cast<long long>(Jump.Size)));
+    T->setPositionAlignment((OnTheRight ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignBottom);
+    T->setPadding(OnTheRight ? QMargins(Gap, 0, 0, Gap) : QMargins(0, 0, Gap, Gap));
+    T->setText(Size);
     T->setVisible(true);
-    Free = Pixel + QFontMetrics(T->font()).horizontalAdvance(T->text()) + 6;
+    Free = OnTheRight ? Pixel + Width + 4 : Pixel + 4;
   }
   for (std::size_t I = Used; I < FJumpLabels.size(); ++I)
     FJumpLabels[I]->setVisible(false);

@@ -114,13 +114,20 @@ TEST_F(TrendWindowTest, TheFiguresAreTheSpansAndPauseFreezesThem) {
   TComponent::Free(F);
 }
 
-// The jumps' sizes written on the plot, left to right: their texts and their left edges.
-std::vector<std::pair<double, QString>> WrittenSizes(TFormTrend* F) {
+// A jump's size as written on the plot: its text and where it lies across.
+struct TWritten {
+  double Left, Right;
+  QString Text;
+  bool operator<(const TWritten& O) const { return Left < O.Left; }
+};
+
+// The jumps' sizes written on the plot, left to right.
+std::vector<TWritten> WrittenSizes(TFormTrend* F) {
   QCustomPlot* P = F->Plot->Plot();
-  std::vector<std::pair<double, QString>> Out;
+  std::vector<TWritten> Out;
   for (int I = 0; I < P->itemCount(); ++I)
     if (auto* T = qobject_cast<QCPItemText*>(P->item(I)); T && T->visible())
-      Out.emplace_back(T->left->pixelPosition().x(), T->text());
+      Out.push_back({T->left->pixelPosition().x(), T->right->pixelPosition().x(), T->text()});
   std::sort(Out.begin(), Out.end());
   return Out;
 }
@@ -132,37 +139,47 @@ TEST_F(TrendWindowTest, EveryJumpHasItsLineAndSizesAreWrittenWhereTheyFit) {
   F->Show();
   F->SetSpan(10);
   QCustomPlot* P = F->Plot->Plot();
-  // Two jumps far apart: both written.
+  // Jumps far apart: each written beside its line, the last one, at the plot's right edge, on
+  // its left and whole.
   for (int I = 0; I <= 200; ++I)
-    SampleAt(F, 1000 + I * 0.05, 0, 0, I >= 50 ? (I >= 150 ? -1000 : 5000) : 0);
+    SampleAt(F, 1000 + I * 0.05, 0, 0,
+             I == 200 ? 123456 : (I >= 50 ? (I >= 150 ? -1000 : 5000) : 0));
   F->Redraw();
   P->replot();
   F->Redraw();
+  P->replot();
   QCPGraph* Lines = F->Plot->JumpGraph();
-  ASSERT_EQ(Lines->dataCount(), 2);
+  ASSERT_EQ(Lines->dataCount(), 3);
   EXPECT_DOUBLE_EQ(Lines->data()->at(0)->key, 2.5);
   EXPECT_DOUBLE_EQ(Lines->data()->at(1)->key, 7.5);
+  EXPECT_DOUBLE_EQ(Lines->data()->at(2)->key, 10);
   auto Written = WrittenSizes(F);
-  ASSERT_EQ(Written.size(), 2u);
-  EXPECT_EQ(Written[0].second, "+5000");
-  EXPECT_EQ(Written[1].second, "-6000");
-  EXPECT_NEAR(Written[0].first, P->xAxis->coordToPixel(2.5), 1);
+  ASSERT_EQ(Written.size(), 3u);
+  EXPECT_EQ(Written[0].Text, "+5000");
+  EXPECT_EQ(Written[1].Text, "-6000");
+  EXPECT_EQ(Written[2].Text, "+124456");
+  EXPECT_NEAR(Written[0].Left, P->xAxis->coordToPixel(2.5), 1);
+  EXPECT_NEAR(Written[2].Right, P->xAxis->coordToPixel(10), 1);
+  const double Edge = P->xAxis->coordToPixel(P->xAxis->range().upper);
+  EXPECT_LE(Written[2].Right, Edge);
 
-  // A jump at every sample of 300 s: 6000 lines, and no more labels than the plot has room for.
+  // A jump at every sample of 300 s: a line each, and no more labels than the plot has room for.
   F->SetSpan(300);
   for (int I = 1; I <= 6000; ++I)
     SampleAt(F, 1010 + I * 0.05, 0, 0, I % 2 ? 200 : 0);
   F->Redraw();
-  EXPECT_EQ(Lines->dataCount(), 6000);
-  EXPECT_EQ(F->JumpCount->Caption(), "6000");
+  // (With the jump at the span's start, at 10 s.)
+  EXPECT_EQ(Lines->dataCount(), 6001);
+  EXPECT_EQ(F->JumpCount->Caption(), "6001");
   Written = WrittenSizes(F);
   ASSERT_FALSE(Written.empty());
   EXPECT_LE(P->itemCount(), P->axisRect()->width() / 10);
-  QFontMetrics Metrics(qobject_cast<QCPItemText*>(P->item(0))->font());
-  for (std::size_t I = 1; I < Written.size(); ++I)
-    EXPECT_GE(Written[I].first,
-              Written[I - 1].first + Metrics.horizontalAdvance(Written[I - 1].second))
-        << I;
+  for (std::size_t I = 0; I < Written.size(); ++I) {
+    EXPECT_LE(Written[I].Right, P->xAxis->coordToPixel(P->xAxis->range().upper)) << I;
+    if (I > 0) {
+      EXPECT_GE(Written[I].Left, Written[I - 1].Right) << I;
+    }
+  }
   TComponent::Free(F);
 }
 
