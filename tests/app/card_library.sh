@@ -27,9 +27,13 @@ done
   fail "the run path '$runpath' has an empty entry"
 
 # The program exports its C++ symbols to its plug-in, but no plain name (a global, main, a
-# handler) that a library loaded later would bind to in place of its own.
-plain=$(nm -D --defined-only "$program" | awk '$3 !~ /^_Z/ && $3 !~ /^(_IO_stdin_used|__bss_start|_edata|_end)$/ {print $3}')
-[ -z "$plain" ] || fail "the program exports plain names: ${plain//$'\n'/ }"
+# handler) that a library loaded later would bind to in place of its own. (A sanitizer's run time,
+# linked into the program, exports its own functions and the C library's it wraps, by design.)
+exported=$(nm -D --defined-only "$program" | awk '{print $3}')
+if ! grep -q '^__asan_init$' <<<"$exported"; then
+  plain=$(grep -v -e '^_Z' -e '^_IO_stdin_used$' -e '^__bss_start$' -e '^_edata$' -e '^_end$' <<<"$exported" || true)
+  [ -z "$plain" ] || fail "the program exports plain names: ${plain//$'\n'/ }"
+fi
 
 start_xvfb
 start_wm
