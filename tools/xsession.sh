@@ -32,9 +32,12 @@ window_named() {
 }
 
 # Starts Xvfb on the display number it picks itself and makes it this script's DISPLAY; the
-# screen is 1024x768 unless given as WIDTHxHEIGHT.
+# screen is 1024x768 unless given as WIDTHxHEIGHT. Without -noreset the server starts afresh
+# whenever its last client goes (a poll with xprop, say), and a client that connects meanwhile,
+# the window manager for one, is refused.
 start_xvfb() {
-  Xvfb -displayfd 3 -screen 0 "${1:-1024x768}x24" -nolisten tcp 3>"$dir/display" >"$dir/xvfb.log" 2>&1 &
+  Xvfb -displayfd 3 -screen 0 "${1:-1024x768}x24" -nolisten tcp -noreset 3>"$dir/display" \
+    >"$dir/xvfb.log" 2>&1 &
   pids+=($!)
   for _ in $(seq 100); do
     [ -s "$dir/display" ] && break

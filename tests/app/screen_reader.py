@@ -112,8 +112,10 @@ def start_desktop(procs, folder):
     os.mkdir(runtime, 0o700)
     env.update(XDG_RUNTIME_DIR=runtime, HOME=folder, NO_AT_BRIDGE="0")
     r, w = os.pipe()
-    procs.start(["Xvfb", "-displayfd", str(w), "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
-                pass_fds=(w,), env=env)
+    # -noreset: else the server starts afresh when its last client goes, and refuses one that
+    # connects meanwhile.
+    procs.start(["Xvfb", "-displayfd", str(w), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
+                 "-noreset"], pass_fds=(w,), env=env)
     os.close(w)
     env["DISPLAY"] = ":" + line_from(r, 10, "Xvfb")
     r, w = os.pipe()
