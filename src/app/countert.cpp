@@ -316,8 +316,7 @@ void TFormCounterTest::OpenTrend() {
   if (!FTrend)
     FTrend = OpenTrendWindow(this, this);
   FTrend->Show();
-  FTrend->Widget()->raise();
-  FTrend->Widget()->activateWindow();
+  FTrend->BringToFront();
 }
 
 bool TFormCounterTest::kParamMultAfterSet(TObject*, double&) {

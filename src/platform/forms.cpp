@@ -53,6 +53,11 @@ void TForm::SetVisible(bool Value) {
   }
 }
 
+void TForm::BringToFront() {
+  Widget()->raise();
+  Widget()->activateWindow();
+}
+
 // A window's left and top are those of its frame, its width and height those of its
 // client area, as the window system reports and takes them back without drift. The minimum
 // size holds here too.

@@ -252,14 +252,15 @@ void TFormTrend::Redraw() {
   P->graph(1)->setData(Keys, Speeds, true);
   const double End = FShownEnd - FOpenedAt;
   P->xAxis->setRange(End - FSpan, End);
+  const TTrendStats Stats[2] = {FBuffer.Reading(FSpan, FShownEnd), FBuffer.Speed(FSpan, FShownEnd)};
   if (CBAutoscale->Checked()) {
-    const TTrendStats R = FBuffer.Reading(FSpan, FShownEnd), V = FBuffer.Speed(FSpan, FShownEnd);
+    const TTrendStats &R = Stats[0], &V = Stats[1];
     P->yAxis->setRange(R.Empty ? QCPRange(-1, 1) : Fitted(R.Minimum, R.Maximum));
     P->yAxis2->setRange(V.Empty ? QCPRange(-1, 1) : Fitted(V.Minimum, V.Maximum));
   }
   const std::vector<TTrendJump> Jumps = FBuffer.Jumps(FSpan, FShownEnd);
   MarkJumps(Jumps);
-  ShowFigures(FShownEnd, Jumps.size());
+  ShowFigures(Stats, Jumps.size());
   P->replot(QCustomPlot::rpQueuedReplot);
 }
 
@@ -311,8 +312,7 @@ void TFormTrend::MarkJumps(const std::vector<TTrendJump>& Jumps) {
     FJumpLabels[I]->setVisible(false);
 }
 
-void TFormTrend::ShowFigures(double End, std::size_t Jumps) {
-  const TTrendStats Stats[2] = {FBuffer.Reading(FSpan, End), FBuffer.Speed(FSpan, End)};
+void TFormTrend::ShowFigures(const TTrendStats (&Stats)[2], std::size_t Jumps) {
   for (int R = 0; R < 2; ++R) {
     const TTrendStats& S = Stats[R];
     const double Values[4] = {S.Current, S.Minimum, S.Maximum, S.PeakToPeak()};

@@ -77,7 +77,8 @@ public:
 
 private:
   void ButtonSaveClick();
-  void ShowFigures(double End, std::size_t Jumps);
+  // The reading's and the speed's figures of the span, and its count of jumps.
+  void ShowFigures(const TTrendStats (&Stats)[2], std::size_t Jumps);
   void MarkJumps(const std::vector<TTrendJump>& Jumps);
   std::string StartText(double Time) const;
 

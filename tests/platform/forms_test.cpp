@@ -165,6 +165,21 @@ TEST_F(FormsTest, ScreenCentredFormOpensInTheMiddleOfTheScreen) {
   Screen->ResetSize();
 }
 
+// A window opened again from another comes to the front and takes the keyboard, as a second
+// Show of a visible form would not.
+TEST_F(FormsTest, BringToFrontActivatesAVisibleForm) {
+  auto* Behind = new TForm(&App);
+  auto* Front = new TForm(&App);
+  Behind->Show();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(Behind->Widget()));
+  Front->Show();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(Front->Widget()));
+  Behind->Show();
+  EXPECT_FALSE(Behind->Widget()->isActiveWindow());
+  Behind->BringToFront();
+  EXPECT_TRUE(QTest::qWaitForWindowActive(Behind->Widget()));
+}
+
 // A panel that takes the focus is reached with Tab, shows the focus, and is pressed by the space
 // bar and by Enter as by a click; Enter elsewhere still reaches the default button.
 TEST_F(FormsTest, AFocusablePanelIsPressedBySpaceAndEnter) {
