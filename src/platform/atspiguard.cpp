@@ -119,14 +119,18 @@ public:
       if (!FSignatures.contains(M.interface()))
         ReadSignatures(FBridge->introspect(M.path()), FSignatures);
       const auto Methods = FSignatures.constFind(M.interface());
-      if (Methods != FSignatures.constEnd()) {
-        const auto Expected = Methods->constFind(M.member());
-        if (Expected != Methods->constEnd() && *Expected != M.signature()) {
-          C.send(M.createErrorReply(
-              QStringLiteral("org.freedesktop.DBus.Error.InvalidArgs"),
-              QStringLiteral("%1.%2 takes (%3)").arg(M.interface(), M.member(), *Expected)));
-          return true;
-        }
+      // Nothing there has the interface, which the bridge would serve all the same.
+      if (Methods == FSignatures.constEnd()) {
+        C.send(M.createErrorReply(QStringLiteral("org.freedesktop.DBus.Error.UnknownInterface"),
+                                  M.path() + QStringLiteral(" has no ") + M.interface()));
+        return true;
+      }
+      const auto Expected = Methods->constFind(M.member());
+      if (Expected != Methods->constEnd() && *Expected != M.signature()) {
+        C.send(M.createErrorReply(
+            QStringLiteral("org.freedesktop.DBus.Error.InvalidArgs"),
+            QStringLiteral("%1.%2 takes (%3)").arg(M.interface(), M.member(), *Expected)));
+        return true;
       }
     }
     if (M.interface() == QLatin1String(Properties)) {

@@ -7,7 +7,8 @@
 //
 // GuardAccessibilityBus puts a handler in front of the bridge's objects on its D-Bus connection
 // once the bridge is up: it answers GetAll itself, refuses any call whose arguments are not those
-// the bridge's own introspection gives for the method, and hands everything else to the bridge.
+// the bridge's own introspection gives for the method, or to an interface the object does not
+// list (the bridge serves it all the same), and hands everything else to the bridge.
 // Call it once the application object exists.
 void GuardAccessibilityBus();
 

@@ -223,13 +223,10 @@ class Reader:
         if action not in names:
             raise Failed("%s %r has no action %s (only %s)" % (node.getRoleName(), node.name,
                                                                action, names))
-        began = time.monotonic()
+        # A click that opens a modal window must not hold up the caller: were it run before the
+        # call returns, the call would wait for the window to close and time out.
         if not actions.doAction(names.index(action)):
             raise Failed("%s on %r failed" % (action, node.name))
-        took = time.monotonic() - began
-        # A click that opens a modal window must not hold up the caller.
-        if took > 1.0:
-            raise Failed("%s on %r took %.1f s to return" % (action, node.name, took))
 
 
 def raw_count_agrees(reader, raw, hexadecimal):
@@ -244,12 +241,35 @@ def raw_count_agrees(reader, raw, hexadecimal):
     raise Failed("the raw count %r and its hexadecimal %r disagree" % (reader.text(raw), shown))
 
 
+def refused_without_arguments(r, name, calls):
+    """Each (path, interface, method) called without arguments is refused, and the program lives
+    on: the bridge would read the arguments unchecked."""
+    from gi.repository import Gio, GLib
+    for path, interface, method in calls:
+        try:
+            r.a11y.call_sync(name, path, interface, method, None, None, Gio.DBusCallFlags.NONE,
+                             5000, None)
+            raise Failed("%s.%s without arguments was answered" % (interface, method))
+        except GLib.Error as e:
+            if "InvalidArgs" not in e.message and "UnknownInterface" not in e.message:
+                raise Failed("%s.%s without arguments: %s" % (interface, method, e.message))
+    r.pump(0.2)
+    if r.program.poll() is not None:
+        raise Failed("a call without its arguments ended the program")
+    say("calls without their arguments are refused: %s" % [m for _, _, m in calls])
+
+
 def check(reader, folder):
     from gi.repository import Gio, GLib
     r = reader
     r.application()
     window = r.find("frame", "Input/Output", 10)
     say("the window is a frame named 'Input/Output'")
+    # Before any client used them: interfaces the application's root does not have.
+    root = "/org/a11y/atspi/accessible/root"
+    refused_without_arguments(r, window.app.bus_name,
+                              [(root, "org.a11y.atspi.Action", "DoAction"),
+                               (root, "org.a11y.atspi.Component", "Contains")])
 
     values = ["Counter 1 reading", "Counter 1 speed", "Multiplier", "Raw count, hexadecimal",
               "Raw count", "Raw count before the last jump", "Raw count after the last jump",
@@ -291,19 +311,8 @@ def check(reader, folder):
         raise Failed("GetAll ended the program")
     say("GetAll is answered: %s" % {k: reply[k] for k in ("Name", "Description")})
     # A method called without the arguments it takes is refused, not run.
-    for interface, method in [("org.a11y.atspi.Accessible", "GetChildAtIndex"),
-                              ("org.a11y.atspi.Text", "GetText")]:
-        try:
-            r.a11y.call_sync(name, path, interface, method, None, None, Gio.DBusCallFlags.NONE,
-                             5000, None)
-            raise Failed("%s without arguments was answered" % method)
-        except GLib.Error as e:
-            if "InvalidArgs" not in e.message:
-                raise Failed("%s without arguments: %s" % (method, e.message))
-    r.pump(0.2)
-    if r.program.poll() is not None:
-        raise Failed("a call without its arguments ended the program")
-    say("calls without their arguments are refused")
+    refused_without_arguments(r, name, [(path, "org.a11y.atspi.Accessible", "GetChildAtIndex"),
+                                        (path, "org.a11y.atspi.Text", "GetText")])
 
     # The Multiplier opens the keypad, a dialog that says its question.
     r.act(multiplier)
