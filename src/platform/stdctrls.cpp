@@ -288,6 +288,11 @@ bool TRadioButton::Checked() const {
   return static_cast<QRadioButton*>(Widget())->isChecked();
 }
 
+void TRadioButton::Activate() {
+  SetChecked(true);
+  TWinControl::Activate();
+}
+
 void TRadioButton::SetChecked(bool Value) {
   static_cast<QRadioButton*>(Widget())->setChecked(Value);
 }

@@ -91,6 +91,8 @@ public:
   explicit TRadioButton(TComponent* AOwner);
   // The space bar presses it, as Qt's button does.
   bool ActsOnKey(int QtKey) const override { return QtKey == Qt::Key_Space; }
+  // Checks it, then does what a click does, as the mouse and the space bar do.
+  void Activate() override;
   bool Checked() const;
   void SetChecked(bool Value);
   // A flat button draws a smaller, flat circle closer to its text.

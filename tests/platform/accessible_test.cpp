@@ -118,6 +118,13 @@ TEST_F(AccessibleTest, PressActsAsAClickOnceTheCallerHasItsAnswer) {
   }
   EXPECT_EQ(Clicks + Presses, 0);
   EXPECT_TRUE(QTest::qWaitFor([&] { return Clicks == 1 && Presses == 1; }));
+  // A radio button is checked first, as by a click, then runs its OnClick.
+  EXPECT_TRUE(Pressable->Checked());
+  auto* Choice = Add<TRadioButton>("30 s");
+  bool CheckedWhenClicked = false;
+  Choice->SetOnClick([&](TObject*) { CheckedWhenClicked = Choice->Checked(); });
+  Actions(Choice)->doAction(QAccessibleActionInterface::pressAction());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return CheckedWhenClicked; }));
 }
 
 TEST_F(AccessibleTest, ADescriptionIsTheOneGivenElseTheHint) {
