@@ -26,9 +26,10 @@ timeout 300 qemu-system-x86_64 -accel tcg -m 256 -nographic -nodefaults -no-rebo
   -device virtio-9p-pci,fsdev=fs0,mount_tag=share </dev/null
 status=$?
 set -e
-# isa-debug-exit makes QEMU exit with the guest's status * 2 + 1; anything else is QEMU's own.
-if [ $((status % 2)) -eq 1 ]; then
-  exit $(((status - 1) / 2))
+# isa-debug-exit makes QEMU exit with (the guest's status + 1) * 2 + 1, 3 or more; anything else,
+# its own 1 included, is QEMU's own.
+if [ $((status % 2)) -eq 1 ] && [ "$status" -ge 3 ]; then
+  exit $(((status - 1) / 2 - 1))
 fi
 echo "run-guest: QEMU ended with status $status without the guest's result"
 exit 125
