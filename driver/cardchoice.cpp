@@ -43,7 +43,7 @@ std::optional<unsigned> CounterNumber(std::string_view Name) {
   const std::string_view Digits = Name.substr(Prefix.size());
   unsigned Number = 0;
   auto [Ptr, Ec] = std::from_chars(Digits.data(), Digits.data() + Digits.size(), Number);
-  if (Ec != std::errc() || Ptr != Digits.data() + Digits.size() || Digits.front() == '+')
+  if (Ec != std::errc() || Ptr != Digits.data() + Digits.size())
     return std::nullopt;
   return Number;
 }

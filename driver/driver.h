@@ -25,8 +25,9 @@ class Driver {
 public:
   explicit Driver(Environment E) : FEnv(std::move(E)) {}
 
-  // Chooses the card and opens it. While the card is OK a second call changes nothing;
-  // otherwise it chooses and opens again.
+  // Chooses the card and opens it. Once a card is open a second call only says whether it is
+  // there (a device that went comes back by itself at a later read); without one, it chooses
+  // and opens again.
   int32_t CreateDriver(int32_t Reserved);
   int16_t IsCardOK();
   int32_t EnableCounter(int32_t Counter, int32_t Enable);

@@ -37,18 +37,6 @@ double AxisPosition(double Seconds, double Rate) {
   return -A;
 }
 
-double AxisVelocity(double Seconds, double Rate) {
-  const double U = CycleTime(Seconds);
-  const double W = std::numbers::pi / StrokeSeconds;
-  if (U < StrokeSeconds)
-    return Rate * std::sin(W * U);
-  if (U < StrokeSeconds + PauseSeconds)
-    return 0.0;
-  if (U < 2 * StrokeSeconds + PauseSeconds)
-    return -Rate * std::sin(W * (U - StrokeSeconds - PauseSeconds));
-  return 0.0;
-}
-
 SimCard::SimCard(Clock Now, const SimConfig& Config) : FNow(std::move(Now)), FConfig(Config) {
   FOrigin = FLast = FNow();
   Reload();
@@ -63,7 +51,6 @@ void SimCard::Reload() {
     R.Count = 0;
     R.LastInput = Input(I + 1, Seconds());
   }
-  FIOEnabled = false;
   ++FEpoch;
 }
 

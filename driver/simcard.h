@@ -17,7 +17,6 @@ namespace zelkdrv {
 // over and over. It starts mid-stroke at position 0, moving forward at its peak speed Rate
 // (counts per second), and swings between -Rate*3/pi and +Rate*3/pi counts.
 double AxisPosition(double Seconds, double Rate);
-double AxisVelocity(double Seconds, double Rate);
 
 class SimCard final : public Backend {
 public:
@@ -33,11 +32,10 @@ public:
   bool Present() const override { return true; }
   // A disabled counter's register stands still.
   void EnableCounter(int32_t Counter, bool Enable) override;
-  void EnableIO(bool Enable) override { FIOEnabled = Enable; }
-  // Counters and I/O are disabled and the registers go back to their start.
+  // The simulated card has no I/O to switch.
+  void EnableIO(bool) override {}
+  // Counters are disabled and the registers go back to their start.
   void Reload() override;
-
-  bool IOEnabled() const { return FIOEnabled; }
 
 private:
   struct Register {
@@ -54,7 +52,6 @@ private:
 
   Clock FNow;
   SimConfig FConfig;
-  bool FIOEnabled = false;
   uint64_t FEpoch = 0;
   std::chrono::nanoseconds FOrigin{};
   std::chrono::nanoseconds FLast{};
