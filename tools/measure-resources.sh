@@ -116,7 +116,8 @@ echo "| resident memory | ${rss[bare]} KiB | ${rss[text]} KiB | ${rss[countertes
 echo "| CPU while idle (Update on) | ${cpu[bare]} % | ${cpu[text]} % | ${cpu[countertest]} % | | below 0.5 % |"
 
 # The trend open at its longest span, once its samples fill it.
-[ "$trend_seconds" -gt 0 ] && [ -f "$dir/$(basename "$trend_plugin")" ] || exit 0
+[ "$trend_seconds" -gt 0 ] || exit 0
+[ -f "$dir/$(basename "$trend_plugin")" ] || { echo "The trend is not measured: $trend_plugin is missing."; exit 0; }
 fresh_display
 printf '[Trend]\r\nSpan=%s\r\n' "$trend_span" >"$dir/countertest.ini"
 pid=$(launch countertest)
@@ -124,9 +125,8 @@ pids+=("$pid")
 window=$(xdotool search --onlyvisible --name '^Input/Output$' | head -1)
 xdotool mousemove --window "$window" 308 96 click 1 # Update on
 xdotool windowfocus --sync "$window" key ctrl+t
+window_named "Trend of counter 1" >/dev/null || { echo "the trend did not open" >&2; exit 1; }
 sleep "$trend_seconds"
-xdotool search --onlyvisible --name '^Trend of counter 1$' >/dev/null ||
-  { echo "the trend did not open" >&2; exit 1; }
 trend_rss=$(awk '/^VmRSS/ {print $2}' "/proc/$pid/status")
 before=$(cpu_ticks "$pid")
 sleep "$idle_seconds"

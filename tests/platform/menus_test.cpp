@@ -28,11 +28,14 @@ TEST_F(MenusTest, APopupMenuOpensOnAControlAndItsShortcutsWorkInTheForm) {
   Form->Show();
   ASSERT_TRUE(QTest::qWaitForWindowActive(Form->Widget()));
 
-  for (TControl* Target : {static_cast<TControl*>(Part), static_cast<TControl*>(Other)}) {
+  auto RightClick = [](TControl* Target) {
     QContextMenuEvent E(QContextMenuEvent::Mouse, QPoint(5, 5),
                         Target->Widget()->mapToGlobal(QPoint(5, 5)));
     QApplication::sendEvent(Target->Widget(), &E);
-  }
+  };
+  RightClick(Other);
+  ASSERT_EQ(Menu->Menu(), nullptr) << "the menu opened on another control";
+  RightClick(Part);
   ASSERT_NE(Menu->Menu(), nullptr) << "no menu on the control's part";
   EXPECT_EQ(Menu->Menu()->actions().size(), 1);
   EXPECT_EQ(Menu->Menu()->actions().front()->text(), "&Trend...");
