@@ -194,7 +194,8 @@ void SysfsCounter::MarkGone(const std::string& Why) {
   FErr << "zelkdrv: the card has gone (" << Why << "); the last reading holds meanwhile\n";
   // What the device that comes back is like is said afresh.
   for (Count& C : FCounts)
-    C.SaidGarbage = C.SaidDisabled = C.SaidEnableFailed = C.SaidCeiling = C.SaidUnreadable = false;
+    C.SaidGarbage = C.SaidDisabled = C.SaidEnableFailed = C.SaidCeiling = C.SaidUnreadable =
+        C.SaidReadFailed = false;
 }
 
 bool SysfsCounter::TryReopen() {
@@ -233,10 +234,20 @@ ReadResult SysfsCounter::Read(int32_t Counter, Sample& Out) {
   const auto Time = FNow();
   const std::string Path = C.Dir + "/count";
   if (N < 0) {
-    if (errno == EINTR || errno == EAGAIN)
+    const int Error = errno;
+    if (Error == EINTR || Error == EAGAIN)
       return ReadResult::Bad;
-    MarkGone(Path + ": " + std::strerror(errno));
-    return ReadResult::Gone;
+    // A removed device answers ENODEV; any other failure is the driver's, on a device that is
+    // still there.
+    if (Error == ENODEV || Error == ENOENT || Error == ENXIO) {
+      MarkGone(Path + ": " + std::strerror(Error));
+      return ReadResult::Gone;
+    }
+    if (!C.SaidReadFailed)
+      FErr << "zelkdrv: " << Path << " cannot be read (" << std::strerror(Error)
+           << "); the last reading holds\n";
+    C.SaidReadFailed = true;
+    return ReadResult::Bad;
   }
   // A file system that keeps a removed file readable through an open descriptor: the device's
   // folder has gone all the same.
@@ -254,7 +265,7 @@ ReadResult SysfsCounter::Read(int32_t Counter, Sample& Out) {
     C.SaidGarbage = true;
     return ReadResult::Bad;
   }
-  C.SaidGarbage = false;
+  C.SaidGarbage = C.SaidReadFailed = false;
   Out.Count = *Value;
   Out.Floor = C.Floor;
   Out.Modulus = C.Modulus;

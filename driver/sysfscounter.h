@@ -61,6 +61,7 @@ private:
     bool SaidEnableFailed = false;
     bool SaidCeiling = false;
     bool SaidUnreadable = false;
+    bool SaidReadFailed = false;
   };
 
   bool OpenCount(Count& C, bool Required, std::string& Why);

@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
 #include <limits>
 #include <ostream>
 #include <string>
@@ -285,6 +286,25 @@ TEST_F(DeviceTest, AFileWithoutACountKeepsTheLastReading) {
     EXPECT_EQ(D.ReadCounter(1), 25.0);
     EXPECT_EQ(D.ReadCounterPhysValue(1), 150);
   }
+}
+
+// A count whose read fails (a driver's I/O error) is no gone device: the card stays, the last
+// reading holds, and the failure is said once, not as a card going and coming back at every read.
+TEST_F(DeviceTest, ACountThatFailsToReadKeepsTheCardAndIsSaidOnce) {
+  const std::string File = Device() + "/count0/count";
+  std::filesystem::remove(File);
+  // Reading the memory of a process at address 0 fails with EIO.
+  std::filesystem::create_symlink("/proc/self/mem", File);
+  Driver D(Env());
+  Start(D);
+  for (int I = 0; I < 3; ++I) {
+    At(0.1 * I);
+    EXPECT_EQ(D.ReadCounter(1), 0.0);
+    EXPECT_NE(D.IsCardOK(), 0);
+  }
+  EXPECT_EQ(Said("the card has gone"), 0) << Err.str();
+  EXPECT_EQ(Said("is back;"), 0) << Err.str();
+  EXPECT_EQ(Said("cannot be read"), 1) << Err.str();
 }
 
 TEST_F(DeviceTest, AVanishedDeviceIsNoCardUntilItIsBackThenTheReadingGoesOn) {
