@@ -232,7 +232,8 @@ ReadResult SysfsCounter::Read(int32_t Counter, Sample& Out) {
   char Buf[MaxText];
   const ssize_t N = ::pread(C.Value, Buf, sizeof Buf, 0);
   const auto Time = FNow();
-  const std::string Path = C.Dir + "/count";
+  // Named only in messages: no string is made on a good read.
+  const auto Path = [&C] { return C.Dir + "/count"; };
   if (N < 0) {
     const int Error = errno;
     if (Error == EINTR || Error == EAGAIN)
@@ -240,11 +241,11 @@ ReadResult SysfsCounter::Read(int32_t Counter, Sample& Out) {
     // A removed device answers ENODEV; any other failure is the driver's, on a device that is
     // still there.
     if (Error == ENODEV || Error == ENOENT || Error == ENXIO) {
-      MarkGone(Path + ": " + std::strerror(Error));
+      MarkGone(Path() + ": " + std::strerror(Error));
       return ReadResult::Gone;
     }
     if (!C.SaidReadFailed)
-      FErr << "zelkdrv: " << Path << " cannot be read (" << std::strerror(Error)
+      FErr << "zelkdrv: " << Path() << " cannot be read (" << std::strerror(Error)
            << "); the last reading holds\n";
     C.SaidReadFailed = true;
     return ReadResult::Bad;
@@ -253,14 +254,14 @@ ReadResult SysfsCounter::Read(int32_t Counter, Sample& Out) {
   // folder has gone all the same.
   struct stat St;
   if (::fstat(C.Value, &St) == 0 && St.st_nlink == 0) {
-    MarkGone(Path + ": removed");
+    MarkGone(Path() + ": removed");
     return ReadResult::Gone;
   }
   const std::string_view Text(Buf, static_cast<std::size_t>(N));
   const auto Value = ParseCount(Text);
   if (!Value || N == ssize_t(sizeof Buf)) {
     if (!C.SaidGarbage)
-      FErr << "zelkdrv: " << Path << " holds no count (\"" << Printable(Text)
+      FErr << "zelkdrv: " << Path() << " holds no count (\"" << Printable(Text)
            << "\"); the last reading holds\n";
     C.SaidGarbage = true;
     return ReadResult::Bad;
