@@ -122,6 +122,7 @@ TFormNumerot::TFormNumerot(TComponent* AOwner) : TForm(AOwner) {
   EditLuku->SetHideSelection(false);
   EditLuku->SetColor(8454143);
   EditLuku->SetFont(ArialBold(-29));
+  EditLuku->SetFitText(true);
   EditLuku->SetText("0");
   EditLuku->SetAccessibleName("Keypad display");
 

@@ -13,6 +13,8 @@
 #include <QProxyStyle>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyleOptionFrame>
+#include <algorithm>
 
 namespace {
 
@@ -46,6 +48,27 @@ protected:
 class TEditWidget : public TControlWidget<QLineEdit> {
 public:
   bool HideSelection = true;
+  bool FitText = false;
+
+  // The control's own font, or a smaller size of it that shows the whole text; at 7 points the
+  // text scrolls as usual.
+  void Fit() {
+    if (!Control || (!FitText && !Fitted))
+      return;
+    Fitted = FitText;
+    QFont F = Control->Font().ToQFont();
+    if (FitText && !text().isEmpty()) {
+      const int Room = TextRoom();
+      const int Smallest = std::max(1, qRound(7.0 * logicalDpiY() / 72.0));
+      for (int Pixels = QFontInfo(F).pixelSize(); Pixels >= Smallest; --Pixels) {
+        F.setPixelSize(Pixels);
+        if (QFontMetrics(F).horizontalAdvance(text()) <= Room)
+          break;
+      }
+    }
+    if (F != font())
+      setFont(F);
+  }
 
   void ShowSelectionColors() {
     const bool Hidden = HideSelection && !hasFocus();
@@ -61,6 +84,10 @@ public:
   }
 
 protected:
+  void resizeEvent(QResizeEvent* E) override {
+    TControlWidget<QLineEdit>::resizeEvent(E);
+    Fit();
+  }
   // Qt's line edit drops the selection of an unfocused edit when its window becomes active, a
   // moment after the window shows; the framework keeps it, as it does when the focus goes.
   bool event(QEvent* E) override {
@@ -78,6 +105,20 @@ protected:
     if (Start >= 0 && Length > 0)
       setSelection(Start, Length);
     ShowSelectionColors();
+  }
+
+private:
+  bool Fitted = false;
+
+  // Where the line edit lays out its text: its contents less its text margins, the two pixels it
+  // keeps on either side and room for the cursor after the text.
+  int TextRoom() const {
+    QStyleOptionFrame Opt;
+    initStyleOption(&Opt);
+    const QRect R = style()->subElementRect(QStyle::SE_LineEditContents, &Opt, this);
+    const QMargins M = textMargins();
+    const int Cursor = style()->pixelMetric(QStyle::PM_TextCursorWidth, &Opt, this);
+    return R.width() - M.left() - M.right() - 2 * 2 - 1 - Cursor;
   }
 };
 
@@ -320,6 +361,13 @@ void TEdit::SetHideSelection(bool Value) {
   E->ShowSelectionColors();
 }
 
+void TEdit::SetFitText(bool Value) {
+  FFitText = Value;
+  auto* E = static_cast<TEditWidget*>(Widget());
+  E->FitText = Value;
+  E->Fit();
+}
+
 bool TEdit::ReadOnly() const {
   return static_cast<QLineEdit*>(Widget())->isReadOnly();
 }
@@ -358,11 +406,14 @@ void TEdit::TextChanged() {
   const QString S = ToQString(Text());
   if (E->text() != S)
     E->setText(S);
+  static_cast<TEditWidget*>(Widget())->Fit();
 }
 
 // A hidden selection is painted in the text's own colour, which the font gives.
 void TEdit::FontChanged() {
-  static_cast<TEditWidget*>(Widget())->ShowSelectionColors();
+  auto* E = static_cast<TEditWidget*>(Widget());
+  E->Fit();
+  E->ShowSelectionColors();
 }
 
 void TEdit::ApplyColor() {

@@ -2,6 +2,7 @@
 #include "keypad_driver.h"
 #include "numtext.h"
 #include "separators.h"
+#include "shown_text.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -431,7 +432,8 @@ TEST_F(KeypadTest, TheLoadedValueStaysSelectedOnceTheDialogHasSettled) {
   EXPECT_EQ(Shows, 2);
 }
 
-// The starting value's panel shows the largest values the keypad takes whole, in a smaller font.
+// The starting value's panel and the display line show the largest values the keypad takes
+// whole, in a smaller font.
 TEST_F(KeypadTest, TheStartingValueShowsWhole) {
   for (double Start : {8001.0, -100000.0, 100000.0}) {
     SCOPED_TRACE(Start);
@@ -442,6 +444,10 @@ TEST_F(KeypadTest, TheStartingValueShowsWhole) {
       EXPECT_EQ(F->CounterOrig->ValuePanel()->FittedText(&Drawn), Whole);
       EXPECT_LE(QFontMetrics(Drawn).horizontalAdvance(Whole),
                 F->CounterOrig->ValuePanel()->ClientRect().width());
+      // The display line shows it whole too: the edit scrolls to its end otherwise.
+      auto* Display = static_cast<QLineEdit*>(F->EditLuku->Widget());
+      EXPECT_EQ(Display->text(), Whole);
+      EXPECT_TRUE(ShowsWholeText(Display));
       PressKey(F, Qt::Key_Escape);
     });
     Ask(Value);

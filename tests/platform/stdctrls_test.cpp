@@ -1,6 +1,7 @@
 #include "extctrls.h"
 #include "formloader.h"
 #include "platform_fixture.h"
+#include "shown_text.h"
 #include "stdctrls.h"
 
 #include <QAccessible>
@@ -346,6 +347,48 @@ TEST_F(StdCtrlsTest, SelectionMadeBeforeTheWindowShowsStaysOnceItIsActive) {
   QTest::qWait(50);
   EXPECT_FALSE(E->Widget()->hasFocus());
   EXPECT_EQ(static_cast<QLineEdit*>(E->Widget())->selectedText(), "0.071439");
+}
+
+// A fitting edit shows its whole text in a smaller font where it needs to, down to 7 points, and
+// takes its own font back when the text is short again; beyond that it scrolls as any edit.
+TEST_F(StdCtrlsTest, AFittingEditShrinksItsFontToShowItsWholeText) {
+  auto* E = new TEdit(Form);
+  E->SetParent(Form);
+  E->SetReadOnly(true);
+  E->SetBounds(10, 10, 193, 42);
+  TFont Font;
+  Font.Height = -29;
+  Font.Style = fsBold;
+  E->SetFont(Font);
+  E->SetFitText(true);
+  Form->SetBounds(0, 0, 300, 100);
+  Form->Show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(Form->Widget()));
+  auto* Q = static_cast<QLineEdit*>(E->Widget());
+  struct Case {
+    const char* Text;
+    bool Smaller, Whole;
+  };
+  const Case Cases[] = {
+      {"0.071439", false, true},
+      {"100,000.000000", true, true},
+      {"-100,000.000000x-100,000.000000", true, true},
+      {"5", false, true},
+      {"123,456,789,012,345,678,901,234,567,890.123456", true, false},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Text);
+    E->SetText(C.Text);
+    const QFontInfo Shown(Q->font());
+    EXPECT_EQ(Shown.pixelSize() < 29, C.Smaller);
+    EXPECT_GE(Shown.pointSizeF(), 7.0 - 0.5);
+    EXPECT_TRUE(Shown.bold());
+    EXPECT_EQ(ShowsWholeText(Q), C.Whole);
+  }
+  // A narrower edit fits its text again.
+  E->SetText("100,000.000000");
+  E->SetBounds(10, 10, 120, 42);
+  EXPECT_TRUE(ShowsWholeText(Q));
 }
 
 // Assistive technology's Toggle changes the widget's state without a click: the change goes
