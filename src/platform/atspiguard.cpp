@@ -75,11 +75,15 @@ QVariantMap PropertiesOf(QAccessibleInterface* I, const QString& Interface,
   return M;
 }
 
-// The arguments each method of the bridge takes, by interface and method: the signature of its
-// "in" arguments, as its own introspection gives them.
-using TSignatures = QHash<QString, QHash<QString, QString>>;
+// What the bridge's own introspection gives of an interface: the signature of each method's "in"
+// arguments, and its properties, each with whether it can be set.
+struct TInterfaceInfo {
+  QHash<QString, QString> Methods;
+  QHash<QString, bool> Properties;
+};
+using TInterfaces = QHash<QString, TInterfaceInfo>;
 
-void ReadSignatures(const QString& Xml, TSignatures& Into) {
+void ReadInterfaces(const QString& Xml, TInterfaces& Into) {
   // The bridge gives one element per interface, not a document.
   QXmlStreamReader R(QStringLiteral("<node>%1</node>").arg(Xml));
   QString Interface, Method, Signature;
@@ -87,16 +91,21 @@ void ReadSignatures(const QString& Xml, TSignatures& Into) {
     R.readNext();
     if (R.isStartElement()) {
       const QStringView Name = R.name();
-      if (Name == u"interface")
-        Interface = R.attributes().value(QLatin1String("name")).toString();
-      else if (Name == u"method") {
-        Method = R.attributes().value(QLatin1String("name")).toString();
+      const QXmlStreamAttributes A = R.attributes();
+      if (Name == u"interface") {
+        Interface = A.value(QLatin1String("name")).toString();
+        Into[Interface];
+      } else if (Name == u"method") {
+        Method = A.value(QLatin1String("name")).toString();
         Signature.clear();
+      } else if (Name == u"property") {
+        Into[Interface].Properties.insert(A.value(QLatin1String("name")).toString(),
+                                          A.value(QLatin1String("access")) == u"readwrite");
       } else if (Name == u"arg" && !Method.isEmpty() &&
-                 R.attributes().value(QLatin1String("direction")) == u"in")
-        Signature += R.attributes().value(QLatin1String("type"));
+                 A.value(QLatin1String("direction")) == u"in")
+        Signature += A.value(QLatin1String("type"));
     } else if (R.isEndElement() && R.name() == u"method") {
-      Into[Interface].insert(Method, Signature);
+      Into[Interface].Methods.insert(Method, Signature);
       Method.clear();
     }
   }
@@ -111,53 +120,83 @@ public:
     return FBridge ? FBridge->introspect(Path) : QString();
   }
 
+  // The bridge reads the arguments it expects of a call without counting them, and serves a
+  // Properties call as the method named "Get" or "Set" and the property, on the arguments given:
+  // what it would read wrongly is answered here.
   bool handleMessage(const QDBusMessage& M, const QDBusConnection& C) override {
-    // The bridge reads the arguments it expects without counting them: a call with others is
-    // answered here.
-    if (FBridge && M.type() == QDBusMessage::MethodCallMessage &&
-        M.interface() != QLatin1String(Properties)) {
-      if (!FSignatures.contains(M.interface()))
-        ReadSignatures(FBridge->introspect(M.path()), FSignatures);
-      const auto Methods = FSignatures.constFind(M.interface());
-      // Nothing there has the interface, which the bridge would serve all the same.
-      if (Methods == FSignatures.constEnd()) {
-        C.send(M.createErrorReply(QStringLiteral("org.freedesktop.DBus.Error.UnknownInterface"),
-                                  M.path() + QStringLiteral(" has no ") + M.interface()));
-        return true;
-      }
-      const auto Expected = Methods->constFind(M.member());
-      if (Expected != Methods->constEnd() && *Expected != M.signature()) {
-        C.send(M.createErrorReply(
-            QStringLiteral("org.freedesktop.DBus.Error.InvalidArgs"),
-            QStringLiteral("%1.%2 takes (%3)").arg(M.interface(), M.member(), *Expected)));
-        return true;
-      }
+    if (!FBridge)
+      return false;
+    if (M.type() != QDBusMessage::MethodCallMessage)
+      return FBridge->handleMessage(M, C);
+    if (M.interface() == QLatin1String(Properties))
+      return HandleProperties(M, C);
+    const TInterfaceInfo* Info = InterfaceInfo(M.interface(), M.path());
+    // Nothing there has the interface, which the bridge would serve all the same.
+    if (!Info)
+      return Refuse(M, C, "UnknownInterface",
+                    M.path() + QStringLiteral(" has no ") + M.interface());
+    const auto Expected = Info->Methods.constFind(M.member());
+    if (Expected == Info->Methods.constEnd()) {
+      // The bridge also serves its properties' getters and setters as methods of their own
+      // names, a setter reading the arguments a Properties call has: only a call without
+      // arguments, to what is no setter, reaches it.
+      if (!M.signature().isEmpty() || M.member().startsWith(u"Set"))
+        return Refuse(M, C, "UnknownMethod",
+                      QStringLiteral("%1 has no method %2(%3)")
+                          .arg(M.interface(), M.member(), M.signature()));
+    } else if (*Expected != M.signature()) {
+      return Refuse(M, C, "InvalidArgs",
+                    QStringLiteral("%1.%2 takes (%3)").arg(M.interface(), M.member(), *Expected));
+    } else if (M.interface() == u"org.a11y.atspi.Value" && M.member() == u"SetCurrentValue") {
+      // The bridge reads this method's value where a Properties call has it; clients set the
+      // property instead.
+      return Refuse(M, C, "NotSupported",
+                    QStringLiteral("Set the property CurrentValue through Properties.Set"));
     }
-    if (M.interface() == QLatin1String(Properties)) {
-      const qsizetype Count = M.arguments().size();
-      if (M.member() == u"GetAll" && Count == 1) {
-        QAccessibleInterface* I = InterfaceAt(M.path());
-        if (!I || !I->isValid())
-          C.send(M.createErrorReply(QStringLiteral("org.freedesktop.DBus.Error.UnknownObject"),
-                                    QStringLiteral("No accessible object at this path")));
-        else
-          C.send(M.createReply(
-              QVariant::fromValue(PropertiesOf(I, M.arguments().at(0).toString(), C))));
-        return true;
-      }
-      // The bridge reads two arguments unchecked: only Get (two) and Set (three) reach it.
-      if (!(M.member() == u"Get" && Count == 2) && !(M.member() == u"Set" && Count == 3)) {
-        C.send(M.createErrorReply(QStringLiteral("org.freedesktop.DBus.Error.InvalidArgs"),
-                                  QStringLiteral("Unsupported Properties call")));
-        return true;
-      }
-    }
-    return FBridge && FBridge->handleMessage(M, C);
+    return FBridge->handleMessage(M, C);
   }
 
 private:
   QPointer<QDBusVirtualObject> FBridge;
-  TSignatures FSignatures;
+  TInterfaces FInterfaces;
+
+  static bool Refuse(const QDBusMessage& M, const QDBusConnection& C, const char* Error,
+                     const QString& Text) {
+    C.send(M.createErrorReply(QStringLiteral("org.freedesktop.DBus.Error.") + QLatin1String(Error),
+                              Text));
+    return true;
+  }
+
+  // The interface as the bridge describes it, read from the object at Path the first time it is
+  // asked for; null where neither that object nor one read before has it.
+  const TInterfaceInfo* InterfaceInfo(const QString& Interface, const QString& Path) {
+    if (!FInterfaces.contains(Interface))
+      ReadInterfaces(FBridge->introspect(Path), FInterfaces);
+    const auto Found = FInterfaces.constFind(Interface);
+    return Found == FInterfaces.constEnd() ? nullptr : &*Found;
+  }
+
+  bool HandleProperties(const QDBusMessage& M, const QDBusConnection& C) {
+    const QList<QVariant> Args = M.arguments();
+    if (M.member() == u"GetAll" && M.signature() == u"s") {
+      QAccessibleInterface* I = InterfaceAt(M.path());
+      if (!I || !I->isValid())
+        return Refuse(M, C, "UnknownObject", QStringLiteral("No accessible object at this path"));
+      C.send(M.createReply(QVariant::fromValue(PropertiesOf(I, Args.at(0).toString(), C))));
+      return true;
+    }
+    const bool Get = M.member() == u"Get" && M.signature() == u"ss";
+    const bool Set = M.member() == u"Set" && M.signature() == u"ssv";
+    if (!Get && !Set)
+      return Refuse(M, C, "InvalidArgs", QStringLiteral("Unsupported Properties call"));
+    const QString Interface = Args.at(0).toString(), Property = Args.at(1).toString();
+    const TInterfaceInfo* Info = InterfaceInfo(Interface, M.path());
+    if (!Info || !Info->Properties.contains(Property) || (Set && !Info->Properties.value(Property)))
+      return Refuse(M, C, "UnknownProperty",
+                    QStringLiteral("%1 has no %2property %3")
+                        .arg(Interface, Set ? QStringLiteral("writable ") : QString(), Property));
+    return FBridge->handleMessage(M, C);
+  }
 };
 
 bool Guarded = false;

@@ -241,22 +241,24 @@ def raw_count_agrees(reader, raw, hexadecimal):
     raise Failed("the raw count %r and its hexadecimal %r disagree" % (reader.text(raw), shown))
 
 
-def refused_without_arguments(r, name, calls):
-    """Each (path, interface, method) called without arguments is refused, and the program lives
-    on: the bridge would read the arguments unchecked."""
+def refused(r, name, calls):
+    """Each (path, interface, method, arguments) is refused, and the program lives on: the bridge
+    would read the arguments it expects unchecked. Arguments None: called without any."""
     from gi.repository import Gio, GLib
-    for path, interface, method in calls:
+    refusals = ("InvalidArgs", "UnknownInterface", "UnknownMethod", "UnknownProperty")
+    for path, interface, method, arguments in calls:
+        what = "%s.%s%s" % (interface, method, arguments.unpack() if arguments else "()")
         try:
-            r.a11y.call_sync(name, path, interface, method, None, None, Gio.DBusCallFlags.NONE,
-                             5000, None)
-            raise Failed("%s.%s without arguments was answered" % (interface, method))
+            r.a11y.call_sync(name, path, interface, method, arguments, None,
+                             Gio.DBusCallFlags.NONE, 5000, None)
+            raise Failed("%s was answered" % what)
         except GLib.Error as e:
-            if "InvalidArgs" not in e.message and "UnknownInterface" not in e.message:
-                raise Failed("%s.%s without arguments: %s" % (interface, method, e.message))
-    r.pump(0.2)
-    if r.program.poll() is not None:
-        raise Failed("a call without its arguments ended the program")
-    say("calls without their arguments are refused: %s" % [m for _, _, m in calls])
+            if not any(refusal in e.message for refusal in refusals):
+                raise Failed("%s: %s" % (what, e.message))
+        r.pump(0.2)
+        if r.program.poll() is not None:
+            raise Failed("%s ended the program" % what)
+    say("calls the bridge would read wrongly are refused: %s" % [m for _, _, m, _ in calls])
 
 
 def check(reader, folder):
@@ -267,9 +269,10 @@ def check(reader, folder):
     say("the window is a frame named 'Input/Output'")
     # Before any client used them: interfaces the application's root does not have.
     root = "/org/a11y/atspi/accessible/root"
-    refused_without_arguments(r, window.app.bus_name,
-                              [(root, "org.a11y.atspi.Action", "DoAction"),
-                               (root, "org.a11y.atspi.Component", "Contains")])
+    refused(r, window.app.bus_name,
+            [(root, "org.a11y.atspi.Action", "DoAction", None),
+             (root, "org.a11y.atspi.Component", "Contains", None),
+             (root, "org.a11y.atspi.Application", "SetId", None)])
 
     values = ["Counter 1 reading", "Counter 1 speed", "Multiplier", "Raw count, hexadecimal",
               "Raw count", "Raw count before the last jump", "Raw count after the last jump",
@@ -310,9 +313,27 @@ def check(reader, folder):
     if r.program.poll() is not None:
         raise Failed("GetAll ended the program")
     say("GetAll is answered: %s" % {k: reply[k] for k in ("Name", "Description")})
-    # A method called without the arguments it takes is refused, not run.
-    refused_without_arguments(r, name, [(path, "org.a11y.atspi.Accessible", "GetChildAtIndex"),
-                                        (path, "org.a11y.atspi.Text", "GetText")])
+    # Get answers the properties an interface has.
+    for interface, prop, want in (("org.a11y.atspi.Accessible", "Name", "Multiplier"),
+                                  ("org.a11y.atspi.Text", "CharacterCount",
+                                   len(r.text(multiplier)))):
+        value = r.a11y.call_sync(name, path, "org.freedesktop.DBus.Properties", "Get",
+                                 GLib.Variant("(ss)", (interface, prop)), None,
+                                 Gio.DBusCallFlags.NONE, 5000, None).unpack()[0]
+        if value != want:
+            raise Failed("Get %s.%s gave %r" % (interface, prop, value))
+    # A method called without the arguments it takes is refused, not run; so is a property
+    # that is none, which the bridge would take for a method of that name.
+    props = "org.freedesktop.DBus.Properties"
+    refused(r, name, [
+        (path, "org.a11y.atspi.Accessible", "GetChildAtIndex", None),
+        (path, "org.a11y.atspi.Text", "GetText", None),
+        (window.path, props, "Get",
+         GLib.Variant("(ss)", ("org.a11y.atspi.Component", "AccessibleAtPoint"))),
+        (path, props, "Get", GLib.Variant("(ss)", ("org.a11y.atspi.Text", "RangeExtents"))),
+        (path, props, "Set",
+         GLib.Variant("(ssv)", ("org.a11y.atspi.Text", "Selection", GLib.Variant("i", 0)))),
+        (path, props, "Get", GLib.Variant("(si)", ("org.a11y.atspi.Accessible", 1)))])
 
     # The Multiplier opens the keypad, a dialog that says its question.
     r.act(multiplier)
