@@ -129,8 +129,12 @@ TFormTrend::TFormTrend(TComponent* AOwner, TTrendHost* Host, TClock Clock)
   CBPause->SetBounds(272, 8, 70, 17);
   CBPause->SetTabOrder(4);
   CBPause->SetOnClick([this](TObject*) {
-    if (!CBPause->Checked())
+    if (CBPause->Checked()) {
+      FFrozen = FBuffer;
+    } else {
+      FFrozen.reset();
       Redraw();
+    }
   });
   CBAutoscale = L.Add<TCheckBox>("CBAutoscale", PanelTop);
   CBAutoscale->SetCaption("&Autoscale");
@@ -234,16 +238,17 @@ void TFormTrend::Sample() {
 }
 
 void TFormTrend::Redraw() {
-  if (!CBPause->Checked() && FBuffer.Size() > 0)
-    FShownEnd = FBuffer.At(FBuffer.Size() - 1).Time;
+  const TTrendBuffer& B = Shown();
+  if (!FFrozen && B.Size() > 0)
+    FShownEnd = B.At(B.Size() - 1).Time;
   QCustomPlot* P = Plot->Plot();
-  const std::size_t First = FBuffer.FirstIn(FSpan, FShownEnd), Last = FBuffer.EndAt(FShownEnd);
+  const std::size_t First = B.FirstIn(FSpan, FShownEnd), Last = B.EndAt(FShownEnd);
   QVector<double> Keys, Readings, Speeds;
   Keys.reserve(qsizetype(Last - First));
   Readings.reserve(Keys.capacity());
   Speeds.reserve(Keys.capacity());
   for (std::size_t I = First; I < Last; ++I) {
-    const TTrendSample& S = FBuffer.At(I);
+    const TTrendSample& S = B.At(I);
     Keys.push_back(S.Time - FOpenedAt);
     Readings.push_back(S.Reading);
     Speeds.push_back(S.Speed);
@@ -252,13 +257,13 @@ void TFormTrend::Redraw() {
   P->graph(1)->setData(Keys, Speeds, true);
   const double End = FShownEnd - FOpenedAt;
   P->xAxis->setRange(End - FSpan, End);
-  const TTrendStats Stats[2] = {FBuffer.Reading(FSpan, FShownEnd), FBuffer.Speed(FSpan, FShownEnd)};
+  const TTrendStats Stats[2] = {B.Reading(FSpan, FShownEnd), B.Speed(FSpan, FShownEnd)};
   if (CBAutoscale->Checked()) {
     const TTrendStats &R = Stats[0], &V = Stats[1];
     P->yAxis->setRange(R.Empty ? QCPRange(-1, 1) : Fitted(R.Minimum, R.Maximum));
     P->yAxis2->setRange(V.Empty ? QCPRange(-1, 1) : Fitted(V.Minimum, V.Maximum));
   }
-  const std::vector<TTrendJump> Jumps = FBuffer.Jumps(FSpan, FShownEnd);
+  const std::vector<TTrendJump> Jumps = B.Jumps(FSpan, FShownEnd);
   MarkJumps(Jumps);
   ShowFigures(Stats, Jumps.size());
   P->replot(QCustomPlot::rpQueuedReplot);
@@ -329,9 +334,10 @@ std::string TFormTrend::StartText(double Time) const {
 }
 
 void TFormTrend::SaveCsv(const std::string& Path) {
-  const std::size_t First = FBuffer.FirstIn(FSpan, FShownEnd);
-  const double Start = First < FBuffer.Size() ? FBuffer.At(First).Time : FShownEnd;
-  WriteTrendCsv(Path, FBuffer, FSpan, FShownEnd, StartText(Start));
+  const TTrendBuffer& B = Shown();
+  const std::size_t First = B.FirstIn(FSpan, FShownEnd);
+  const double Start = First < B.Size() ? B.At(First).Time : FShownEnd;
+  WriteTrendCsv(Path, B, FSpan, FShownEnd, StartText(Start));
 }
 
 void TFormTrend::ButtonSaveClick() {

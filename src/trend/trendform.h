@@ -8,6 +8,7 @@
 #include "trendhost.h"
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 class QCustomPlot;
@@ -82,9 +83,14 @@ private:
   void MarkJumps(const std::vector<TTrendJump>& Jumps);
   std::string StartText(double Time) const;
 
+  // The samples the picture is drawn from: those sampled, or while paused the copy taken then,
+  // which sampling round the ring cannot take from.
+  const TTrendBuffer& Shown() const { return FFrozen ? *FFrozen : FBuffer; }
+
   TTrendHost* FHost;
   TClock FClock;
   TTrendBuffer FBuffer;
+  std::optional<TTrendBuffer> FFrozen;
   int FSpan = 60;
   double FShownEnd = 0;
   // The wall clock and the sampling clock at the same moment, to date the samples.

@@ -7,6 +7,7 @@
 #include <QTest>
 #include <algorithm>
 #include <qcustomplot.h>
+#include <tuple>
 
 namespace {
 
@@ -111,6 +112,41 @@ TEST_F(TrendWindowTest, TheFiguresAreTheSpansAndPauseFreezesThem) {
   EXPECT_EQ(F->Buffer().Size(), 402u);
   F->CBPause->SetChecked(false);
   EXPECT_EQ(Row(F, 0)[0], "500.00");
+  TComponent::Free(F);
+}
+
+// A paused picture holds its samples while sampling goes on round the ring: its figures, its
+// plot and its export stay as they were, also after a change of the span.
+TEST_F(TrendWindowTest, APausedPictureKeepsItsSamplesWhileTheRingGoesRound) {
+  TFormTrend* F = Open();
+  F->SetSpan(300);
+  const auto Take = [this, F](double From, int Count, double Reading) {
+    for (int I = 0; I < Count; ++I)
+      SampleAt(F, From + I * 0.05, Reading + I, 0, I == 200 ? 5000 : 0);
+  };
+  Take(1000, 6001, 0); // 300 s, a jump there and back at 10 s
+  F->Redraw();
+  const auto Picture = [F] {
+    return std::make_tuple(Row(F, 0), F->JumpCount->Caption(),
+                           F->Plot->Plot()->graph(0)->dataCount());
+  };
+  const auto Before = Picture();
+  EXPECT_EQ(Row(F, 0), (std::vector<std::string>{"6,000.00", "0.00", "6,000.00", "6,000.00"}));
+  EXPECT_EQ(F->JumpCount->Caption(), "2");
+  F->SaveCsv(Path("before.csv"));
+
+  F->CBPause->SetChecked(true);
+  Take(1300.05, 1200, 100000); // one more minute, past the ring's size
+  ASSERT_EQ(F->Buffer().Size(), F->Buffer().Capacity());
+  F->Redraw();
+  EXPECT_EQ(Picture(), Before);
+  F->SaveCsv(Path("paused.csv"));
+  EXPECT_TRUE(Get("paused.csv") == Get("before.csv")); // 6001 lines, not printed
+  F->SetSpan(10);
+  EXPECT_EQ(Row(F, 0), (std::vector<std::string>{"6,000.00", "5,800.00", "6,000.00", "200.00"}));
+
+  F->CBPause->SetChecked(false);
+  EXPECT_EQ(Row(F, 0)[0], "101,199.00");
   TComponent::Free(F);
 }
 
