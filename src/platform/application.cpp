@@ -22,19 +22,27 @@ TApplication* Application = nullptr;
 
 namespace {
 
+constexpr int TerminationSignals[] = {SIGTERM, SIGINT, SIGHUP};
+
 // The write end of the pipe through which a signal handler tells the event loop.
 int SignalWrite = -1;
+// Which of them the handler has: those the program was not started to ignore.
+bool Caught[std::size(TerminationSignals)] = {};
 
 extern "C" void OnTerminationSignal(int Signal) {
   const int Saved = errno;
+  // The next one, whichever it is, finds the default and ends a program that does not close.
+  struct sigaction Default {};
+  Default.sa_handler = SIG_DFL;
+  for (size_t I = 0; I < std::size(TerminationSignals); ++I)
+    if (Caught[I])
+      ::sigaction(TerminationSignals[I], &Default, nullptr);
   const char Byte = static_cast<char>(Signal);
   if (::write(SignalWrite, &Byte, 1) < 0) {
     // The pipe is full: a close is already on its way.
   }
   errno = Saved;
 }
-
-constexpr int TerminationSignals[] = {SIGTERM, SIGINT, SIGHUP};
 
 } // namespace
 
@@ -55,22 +63,25 @@ public:
     });
     struct sigaction Action {};
     Action.sa_handler = OnTerminationSignal;
+    // The handler's own resets are not interrupted by another of them.
     sigemptyset(&Action.sa_mask);
-    // A second signal finds the default again and ends a program that does not close.
-    Action.sa_flags = SA_RESETHAND | SA_RESTART;
+    for (int Signal : TerminationSignals)
+      sigaddset(&Action.sa_mask, Signal);
+    Action.sa_flags = SA_RESTART;
     // One the program was started to ignore (nohup) stays ignored.
     for (size_t I = 0; I < std::size(TerminationSignals); ++I) {
       ::sigaction(TerminationSignals[I], nullptr, &FPrevious[I]);
-      FCaught[I] = FPrevious[I].sa_handler != SIG_IGN;
-      if (FCaught[I])
-        ::sigaction(TerminationSignals[I], &Action, nullptr);
+      Caught[I] = FPrevious[I].sa_handler != SIG_IGN;
     }
+    for (size_t I = 0; I < std::size(TerminationSignals); ++I)
+      if (Caught[I])
+        ::sigaction(TerminationSignals[I], &Action, nullptr);
   }
   ~TSignalWatch() {
     if (!FNotifier)
       return;
     for (size_t I = 0; I < std::size(TerminationSignals); ++I)
-      if (FCaught[I])
+      if (Caught[I])
         ::sigaction(TerminationSignals[I], &FPrevious[I], nullptr);
     SignalWrite = -1;
     FNotifier.reset();
@@ -87,7 +98,6 @@ private:
   QObject FContext;
   std::unique_ptr<QSocketNotifier> FNotifier;
   struct sigaction FPrevious[std::size(TerminationSignals)]{};
-  bool FCaught[std::size(TerminationSignals)]{};
 };
 
 TApplication::TApplication() : TComponent(nullptr) {

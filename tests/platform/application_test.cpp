@@ -54,9 +54,12 @@ TEST_F(ApplicationTest, ATerminationSignalCancelsWhatIsOpenThenClosesTheMainForm
   // (Qt's offscreen platform may say something of its own first.)
   EXPECT_THAT(Said, ::testing::EndsWith("Unable to write to /a.ini: No space left on device\n"
                                         "Unable to write to /b.ini: Permission denied\n"));
-  struct sigaction Now {};
-  ::sigaction(SIGTERM, nullptr, &Now);
-  EXPECT_EQ(Now.sa_handler, SIG_DFL);
+  // Whichever comes next ends a program whose close is held up: Ctrl+C, then kill.
+  for (int Signal : {SIGTERM, SIGINT, SIGHUP}) {
+    struct sigaction Now {};
+    ::sigaction(Signal, nullptr, &Now);
+    EXPECT_EQ(Now.sa_handler, SIG_DFL) << Signal;
+  }
 }
 
 // A signal the program was started to ignore (nohup, a shell's background job) stays ignored:
