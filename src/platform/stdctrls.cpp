@@ -361,8 +361,11 @@ void TEdit::SetHideSelection(bool Value) {
   E->ShowSelectionColors();
 }
 
+bool TEdit::FitText() const {
+  return static_cast<TEditWidget*>(Widget())->FitText;
+}
+
 void TEdit::SetFitText(bool Value) {
-  FFitText = Value;
   auto* E = static_cast<TEditWidget*>(Widget());
   E->FitText = Value;
   E->Fit();

@@ -122,16 +122,13 @@ public:
   void SetHideSelection(bool Value);
   // A fitting edit shows its whole text in a smaller font where its own is too large for it,
   // down to 7 points; a longer text scrolls as in any edit.
-  bool FitText() const { return FFitText; }
+  bool FitText() const;
   void SetFitText(bool Value);
 
 protected:
   void ApplyColor() override;
   void TextChanged() override;
   void FontChanged() override;
-
-private:
-  bool FFitText = false;
 };
 
 class TGroupBox : public TWinControl {
