@@ -6,7 +6,9 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QClipboard>
 #include <QDialog>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSessionManager>
@@ -43,6 +45,26 @@ extern "C" void OnTerminationSignal(int Signal) {
   }
   errno = Saved;
 }
+
+// A box of the framework's: its text is shown as it is, never read as markup, and Ctrl+C copies
+// its caption and text, as on the framework's own system, for a technician's report.
+class TMessageBox : public QMessageBox {
+public:
+  TMessageBox(Icon AIcon, const QString& Title, const QString& Text)
+      : QMessageBox(AIcon, Title, Text) {
+    setTextFormat(Qt::PlainText);
+  }
+
+protected:
+  void keyPressEvent(QKeyEvent* E) override {
+    if (E->matches(QKeySequence::Copy)) {
+      QGuiApplication::clipboard()->setText(windowTitle() + QLatin1Char('\n') + text() +
+                                            QLatin1Char('\n'));
+      return;
+    }
+    QMessageBox::keyPressEvent(E);
+  }
+};
 
 } // namespace
 
@@ -186,7 +208,8 @@ void TApplication::ShowException(const std::string& Message) {
     ErrorBoxHook(Message);
     return;
   }
-  QMessageBox Box(QMessageBox::Critical, ToQString(Title), ToQString(Message), QMessageBox::Ok);
+  TMessageBox Box(QMessageBox::Critical, ToQString(Title), ToQString(Message));
+  Box.setStandardButtons(QMessageBox::Ok);
   Box.exec();
 }
 
@@ -226,7 +249,7 @@ int TApplication::MessageDlg(const std::string& Msg, TMsgDlgType Type, TMsgDlgBu
   static const char* const Captions[] = {"Warning", "Error", "Information", "Confirm"};
   static const QMessageBox::Icon Icons[] = {QMessageBox::Warning, QMessageBox::Critical,
                                             QMessageBox::Information, QMessageBox::Question};
-  QMessageBox Box(Icons[Type], QString::fromLatin1(Captions[Type]), ToQString(Msg));
+  TMessageBox Box(Icons[Type], QString::fromLatin1(Captions[Type]), ToQString(Msg));
   QPushButton* Ok = nullptr;
   QPushButton* Cancel = nullptr;
   if (Buttons & mbOK)

@@ -1,6 +1,8 @@
 #include "platform_fixture.h"
 #include "stdctrls.h"
 
+#include <QClipboard>
+#include <QLabel>
 #include <QTest>
 #include <QTimer>
 #include <csignal>
@@ -116,6 +118,39 @@ TEST_F(ApplicationTest, ErrorBoxAndWarningDialogLookAsTheFrameworksDo) {
     EXPECT_EQ(MessageDlg("Sure to clear counter!", mtWarning, mbOKCancel, 0),
               std::string(Answer) == "OK" ? mrOk : mrCancel);
   }
+}
+
+// A box shows its text as it is: a path with what looks like markup in it is not read as markup.
+TEST_F(ApplicationTest, BoxesShowTheirTextAsPlainText) {
+  App.ErrorBoxHook = nullptr;
+  const int Ready = 3;
+  const QString Marked = QStringLiteral("Unable to write to /media/usb/<b>x</b>/trend.csv: x");
+  const auto Plain = [&](QMessageBox* Box) {
+    auto* Label = Box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+    ASSERT_NE(Label, nullptr);
+    EXPECT_EQ(Label->text(), Marked);
+    EXPECT_EQ(Label->textFormat(), Qt::PlainText);
+  };
+  AnswerNextBoxAfterTicks("OK", Ready, Plain);
+  SafeDispatch([&] { throw Exception(Marked.toStdString()); });
+  AnswerNextBoxAfterTicks("Cancel", Ready, Plain);
+  MessageDlg(Marked.toStdString(), mtWarning, mbOKCancel, 0);
+}
+
+// Ctrl+C on a box copies its caption and text, as on the framework's own system: a technician
+// pastes the message into a report.
+TEST_F(ApplicationTest, CtrlCOnABoxCopiesItsCaptionAndText) {
+  App.ErrorBoxHook = nullptr;
+  App.Title = "countertest";
+  QGuiApplication::clipboard()->clear();
+  const int Ready = 3;
+  AnswerNextBoxAfterTicks("OK", Ready, [](QMessageBox* Box) {
+    QTest::keyClick(Box, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_TRUE(Box->isVisible());
+  });
+  SafeDispatch([] { throw Exception("Unable to write to /media/usb/<b>x</b>/trend.csv: x"); });
+  EXPECT_EQ(QGuiApplication::clipboard()->text(),
+            "countertest\nUnable to write to /media/usb/<b>x</b>/trend.csv: x\n");
 }
 
 TEST_F(ApplicationTest, ErrorsReportedLaterAreShownAfterTheFact) {
