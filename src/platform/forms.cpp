@@ -54,6 +54,9 @@ void TForm::SetVisible(bool Value) {
 }
 
 void TForm::BringToFront() {
+  // A minimized window comes back as it was before, maximized or not.
+  if (Widget()->isMinimized())
+    Widget()->setWindowState(Widget()->windowState() & ~Qt::WindowMinimized);
   Widget()->raise();
   Widget()->activateWindow();
 }

@@ -51,7 +51,8 @@ public:
   // window system of the framework does; it also runs before every show.
   void KeepOnScreen();
 
-  // Raises the shown form above the others and makes it the active window.
+  // Raises the shown form above the others, restoring it if minimized, and makes it the active
+  // window.
   void BringToFront();
 
   // Shows the form modally until ModalResult becomes non-zero; returns it. Timers go on ticking.

@@ -178,6 +178,16 @@ TEST_F(FormsTest, BringToFrontActivatesAVisibleForm) {
   EXPECT_FALSE(Behind->Widget()->isActiveWindow());
   Behind->BringToFront();
   EXPECT_TRUE(QTest::qWaitForWindowActive(Behind->Widget()));
+
+  // A minimized one comes back as it was before, maximized or not.
+  for (const Qt::WindowStates Before :
+       {Qt::WindowStates(Qt::WindowNoState), Qt::WindowStates(Qt::WindowMaximized)}) {
+    Front->Widget()->setWindowState(Before | Qt::WindowMinimized);
+    ASSERT_TRUE(Front->Widget()->isMinimized());
+    Front->BringToFront();
+    EXPECT_EQ(Front->Widget()->windowState(), Before);
+    EXPECT_TRUE(QTest::qWaitForWindowActive(Front->Widget()));
+  }
 }
 
 // A panel that takes the focus is reached with Tab, shows the focus, and is pressed by the space
