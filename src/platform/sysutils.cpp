@@ -3,13 +3,40 @@
 #include <QLocale>
 #include <algorithm>
 #include <climits>
+#include <cstdio>
+#include <ctime>
 #include <sys/stat.h>
 #include <unistd.h>
 
 std::string ProgramFile() {
-  char Buffer[PATH_MAX];
-  const ssize_t N = ::readlink("/proc/self/exe", Buffer, sizeof Buffer - 1);
-  return N > 0 ? std::string(Buffer, size_t(N)) : std::string();
+  // Read once: after an upgrade the link names the new file's place with " (deleted)" added,
+  // and after a rename the new name, whose library folder is not the program's.
+  static const std::string Started = [] {
+    char Buffer[PATH_MAX];
+    const ssize_t N = ::readlink("/proc/self/exe", Buffer, sizeof Buffer - 1);
+    return N > 0 ? std::string(Buffer, size_t(N)) : std::string();
+  }();
+  return Started;
+}
+
+int64_t WallClockMs() {
+  timespec T{};
+  ::clock_gettime(CLOCK_REALTIME, &T);
+  return int64_t(T.tv_sec) * 1000 + T.tv_nsec / 1000000;
+}
+
+std::string IsoLocalTime(int64_t UnixMs) {
+  const int64_t Ms = ((UnixMs % 1000) + 1000) % 1000;
+  const time_t Seconds = static_cast<time_t>((UnixMs - Ms) / 1000);
+  tm Local{};
+  ::localtime_r(&Seconds, &Local);
+  char Text[64];
+  const size_t N = std::strftime(Text, sizeof Text, "%Y-%m-%dT%H:%M:%S", &Local);
+  const long Offset = Local.tm_gmtoff;
+  const long Minutes = (Offset < 0 ? -Offset : Offset) / 60;
+  std::snprintf(Text + N, sizeof Text - N, ".%03d%c%02ld:%02ld", int(Ms), Offset < 0 ? '-' : '+',
+                Minutes / 60, Minutes % 60);
+  return Text;
 }
 
 std::string ProgramLibraryPath(const std::string& ProgramFile, const std::string& Name) {

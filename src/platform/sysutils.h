@@ -42,13 +42,21 @@ bool SameText(std::string_view A, std::string_view B);
 size_t FindText(std::string_view Hay, std::string_view Needle);
 bool StartsText(std::string_view Prefix, std::string_view S);
 
-// The path of the program's own file, as the system knows it; empty when it cannot tell.
+// The path of the program's own file as it was when the program started (the first call is
+// made at the start): an upgrade that replaces or renames the file under the running program
+// does not move it. Empty when the system cannot tell.
 std::string ProgramFile();
 
 // Where the program at ProgramFile finds a library of its own named Name: beside itself (a
 // portable copy), else in the library folder of its installed tree (bin/../lib/<program name>/),
 // else beside itself again, the place a message then names. Never the current folder.
 std::string ProgramLibraryPath(const std::string& ProgramFile, const std::string& Name);
+
+// The wall clock, in milliseconds since 1970.
+int64_t WallClockMs();
+// A moment of the wall clock in local time, in ISO 8601 with milliseconds and the offset of its
+// time zone then: 2026-06-01T14:03:07.250+02:00.
+std::string IsoLocalTime(int64_t UnixMs);
 
 // The value of a hexadecimal digit in either case, or -1.
 int HexDigit(char C);

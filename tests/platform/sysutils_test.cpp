@@ -2,6 +2,8 @@
 #include "sysutils.h"
 
 #include <QLocale>
+#include <cstdlib>
+#include <ctime>
 #include <gtest/gtest.h>
 
 TEST(RegionalSettings, SeparatorsBecomeSingleLatin1Characters) {
@@ -88,4 +90,32 @@ TEST(NameTexts, CaseIsIgnoredForTheLettersAToZOnly) {
   EXPECT_TRUE(StartsText("kcheckbox", "kCheckBox1"));
   EXPECT_TRUE(StartsText("", "x"));
   EXPECT_FALSE(StartsText("Counter", "Count"));
+}
+
+// Times as the exports and the logs write them: local time with milliseconds and the zone's
+// offset at that moment, summer time included.
+TEST(IsoLocalTime, GivesTheLocalTimeWithItsOffset) {
+  const char* Old = std::getenv("TZ");
+  const std::string Saved = Old ? Old : "";
+  const struct {
+    const char* Zone;
+    int64_t Ms;
+    const char* Text;
+  } Cases[] = {
+      {"EET-2EEST,M3.5.0/3,M10.5.0/4", 1780311787250, "2026-06-01T14:03:07.250+03:00"},
+      {"EET-2EEST,M3.5.0/3,M10.5.0/4", 1767225600000, "2026-01-01T02:00:00.000+02:00"},
+      {"UTC0", 1780311787001, "2026-06-01T11:03:07.001+00:00"},
+      {"<-0330>3:30", 1780311787999, "2026-06-01T07:33:07.999-03:30"},
+      {"UTC0", -1, "1969-12-31T23:59:59.999+00:00"},
+  };
+  for (const auto& C : Cases) {
+    ::setenv("TZ", C.Zone, 1);
+    ::tzset();
+    EXPECT_EQ(IsoLocalTime(C.Ms), C.Text) << C.Zone;
+  }
+  if (Old)
+    ::setenv("TZ", Saved.c_str(), 1);
+  else
+    ::unsetenv("TZ");
+  ::tzset();
 }
