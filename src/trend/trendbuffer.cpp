@@ -16,10 +16,11 @@ const TTrendSample& TTrendBuffer::At(std::size_t Index) const {
 }
 
 void TTrendBuffer::Add(const TTrendSample& S) {
-  if (FSize > 0) {
-    const int64_t Change = RawChange(At(FSize - 1).Raw, S.Raw);
+  if (FSize > 0 && !S.AfterGap) {
+    const TTrendSample& Before = At(FSize - 1);
+    const int64_t Change = RawChange(Before.Raw, S.Raw);
     if (std::llabs(Change) > RawJumpMark)
-      FJumps.push_back({S.Time, Change});
+      FJumps.push_back({S.Time, Before.Time, Change});
   }
   if (FSize < FRing.size()) {
     FRing[(FFirst + FSize) % FRing.size()] = S;
@@ -28,8 +29,8 @@ void TTrendBuffer::Add(const TTrendSample& S) {
     FRing[FFirst] = S;
     FFirst = (FFirst + 1) % FRing.size();
   }
-  // A jump is kept while its later sample is.
-  while (!FJumps.empty() && FJumps.front().Time < At(0).Time)
+  // A jump is kept while both its samples are.
+  while (!FJumps.empty() && FJumps.front().From < At(0).Time)
     FJumps.pop_front();
 }
 
@@ -84,7 +85,15 @@ TTrendStats TTrendBuffer::Speed(double Span, double End) const {
 std::vector<TTrendJump> TTrendBuffer::Jumps(double Span, double End) const {
   std::vector<TTrendJump> Out;
   for (const TTrendJump& J : FJumps)
-    if (J.Time >= End - Span && J.Time <= End)
+    if (J.From >= End - Span && J.Time <= End)
       Out.push_back(J);
+  return Out;
+}
+
+TTrendBuffer TTrendBuffer::Copy(double Span, double End) const {
+  const std::size_t First = FirstIn(Span, End), Last = EndAt(End);
+  TTrendBuffer Out(Last - First);
+  for (std::size_t I = First; I < Last; ++I)
+    Out.Add(At(I));
   return Out;
 }

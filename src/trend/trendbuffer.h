@@ -11,11 +11,17 @@ struct TTrendSample {
   double Reading = 0; // ReadCounter(1)
   double Speed = 0;   // ReadCntSpeed(1)
   int32_t Raw = 0;    // ReadCounterPhysValue(1)
+  // The wall clock when it was taken, in milliseconds since 1970: a suspend or a clock step
+  // later on does not move it.
+  int64_t WallMs = 0;
+  // The first sample after a time without a card: it continues nothing from the one before.
+  bool AfterGap = false;
 };
 
 // A change of the raw count between two successive samples by more than the jump mark.
 struct TTrendJump {
   double Time = 0;  // the later sample's
+  double From = 0;  // the earlier sample's
   int64_t Size = 0; // the change, the shorter way round the 32-bit count
 };
 
@@ -45,8 +51,10 @@ public:
 
   TTrendStats Reading(double Span, double End) const;
   TTrendStats Speed(double Span, double End) const;
-  // The jumps whose later sample lies within the span ending at End, oldest first.
+  // The jumps both of whose samples lie within the span ending at End, oldest first.
   std::vector<TTrendJump> Jumps(double Span, double End) const;
+  // The samples of the span ending at End, alone.
+  TTrendBuffer Copy(double Span, double End) const;
 
 private:
   template <class F> TTrendStats StatsOf(double Span, double End, F Value) const;

@@ -8,9 +8,6 @@
 #include "trendcsv.h"
 #include "zelkio.h"
 
-#include <QDateTime>
-#include <QFile>
-#include <QFileDialog>
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -93,8 +90,8 @@ double TFormTrend::SteadySeconds() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-TFormTrend::TFormTrend(TComponent* AOwner, TTrendHost* Host, TClock Clock)
-    : TForm(AOwner), FHost(Host), FClock(std::move(Clock)),
+TFormTrend::TFormTrend(TComponent* AOwner, TTrendHost* Host, TClock Clock, TWallClock WallClock)
+    : TForm(AOwner), FHost(Host), FClock(std::move(Clock)), FWallClock(std::move(WallClock)),
       FBuffer(std::size_t(MaxSpan + 1) * 1000 / SampleInterval) {
   TFormLoader L(this, "FormTrend");
   SetCaption("Trend of counter 1");
@@ -133,7 +130,7 @@ TFormTrend::TFormTrend(TComponent* AOwner, TTrendHost* Host, TClock Clock)
       FFrozen = FBuffer;
     } else {
       FFrozen.reset();
-      Redraw();
+      Draw();
     }
   });
   CBAutoscale = L.Add<TCheckBox>("CBAutoscale", PanelTop);
@@ -141,6 +138,7 @@ TFormTrend::TFormTrend(TComponent* AOwner, TTrendHost* Host, TClock Clock)
   CBAutoscale->SetBounds(350, 8, 90, 17);
   CBAutoscale->SetState(cbChecked);
   CBAutoscale->SetTabOrder(5);
+  CBAutoscale->SetOnClick([this](TObject*) { Draw(); });
   ButtonSave = L.Add<TButton>("ButtonSave", PanelTop);
   ButtonSave->SetCaption("&Save as CSV...");
   ButtonSave->SetHint("Write the samples of the span shown to a file");
@@ -198,10 +196,13 @@ TFormTrend::TFormTrend(TComponent* AOwner, TTrendHost* Host, TClock Clock)
   TimerRedraw->OnTimer = [this](TObject*) { Redraw(); };
 
   SavePos1 = L.Add<TSavePos>("SavePos1");
+  SaveDialog = L.Add<TSaveDialog>("SaveDialog");
+  SaveDialog->Title = "Save as CSV";
+  SaveDialog->Filter = "CSV files (*.csv);;All files (*)";
   L.Finish();
 
   FOpenedAt = FClock();
-  FOpenedAtMs = QDateTime::currentMSecsSinceEpoch();
+  FOpenedAtMs = FWallClock();
   // Until the first sample the span ends at the opening.
   FShownEnd = FOpenedAt;
   FSpan = StoredSpan();
@@ -219,25 +220,39 @@ void TFormTrend::SetSpan(int Seconds) {
     return;
   FSpan = Seconds;
   TimerRedraw->SetInterval(RedrawInterval(FSpan));
-  Redraw();
+  Draw();
   // Kept at once, as the check boxes of the main window are.
   TIniFile(IniFilePath("")).WriteString(SpanSection, SpanKey, std::to_string(Seconds));
 }
 
+// The card can go while the trend is open (a device unplugged), and come back: it is asked at
+// every tick, and what it would read meanwhile is no movement of the axis.
 void TFormTrend::Sample() {
-  const bool Card = !FHost || FHost->CardRunning();
+  const bool Card = (!FHost || FHost->CardRunning()) && IsCardOK() != 0;
   LabelNoCard->SetVisible(!Card);
-  if (!Card)
+  if (!Card) {
+    FMissed = true;
     return;
+  }
   TTrendSample S;
   S.Time = FClock();
+  S.WallMs = FWallClock();
   S.Reading = ReadCounter(1);
   S.Speed = ReadCntSpeed(1);
   S.Raw = ReadCounterPhysValue(1);
+  S.AfterGap = FMissed && FBuffer.Size() > 0;
+  FMissed = false;
   FBuffer.Add(S);
 }
 
+// A paused picture changes only when what it shows does (Autoscale, the span), which draws it
+// at once.
 void TFormTrend::Redraw() {
+  if (!FFrozen)
+    Draw();
+}
+
+void TFormTrend::Draw() {
   const TTrendBuffer& B = Shown();
   if (!FFrozen && B.Size() > 0)
     FShownEnd = B.At(B.Size() - 1).Time;
@@ -249,6 +264,12 @@ void TFormTrend::Redraw() {
   Speeds.reserve(Keys.capacity());
   for (std::size_t I = First; I < Last; ++I) {
     const TTrendSample& S = B.At(I);
+    // Where the card was gone the lines break: a point without a value between.
+    if (S.AfterGap && I > First) {
+      Keys.push_back((B.At(I - 1).Time + S.Time) / 2 - FOpenedAt);
+      Readings.push_back(qQNaN());
+      Speeds.push_back(qQNaN());
+    }
     Keys.push_back(S.Time - FOpenedAt);
     Readings.push_back(S.Reading);
     Speeds.push_back(S.Speed);
@@ -327,23 +348,26 @@ void TFormTrend::ShowFigures(const TTrendStats (&Stats)[2], std::size_t Jumps) {
   JumpCount->SetCaption(std::to_string(Jumps));
 }
 
-std::string TFormTrend::StartText(double Time) const {
-  const auto Ms = FOpenedAtMs + static_cast<long long>(std::llround((Time - FOpenedAt) * 1000));
-  return FromQString(
-      QDateTime::fromMSecsSinceEpoch(Ms).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")));
+TFormTrend::TPicture TFormTrend::Picture() const {
+  const TTrendBuffer& B = Shown();
+  TTrendBuffer Samples = B.Copy(FSpan, FShownEnd);
+  const int64_t StartMs = Samples.Size() > 0 ? Samples.At(0).WallMs : FOpenedAtMs;
+  return {std::move(Samples), FSpan, FShownEnd, StartMs};
 }
 
 void TFormTrend::SaveCsv(const std::string& Path) {
-  const TTrendBuffer& B = Shown();
-  const std::size_t First = B.FirstIn(FSpan, FShownEnd);
-  const double Start = First < B.Size() ? B.At(First).Time : FShownEnd;
-  WriteTrendCsv(Path, B, FSpan, FShownEnd, StartText(Start));
+  Write(Path, Picture());
 }
 
+void TFormTrend::Write(const std::string& Path, const TPicture& P) {
+  WriteTrendCsv(Path, P.Samples, P.Span, P.End, IsoLocalTime(P.StartMs));
+}
+
+// What is written is what the picture showed at the click: sampling and drawing go on while the
+// operator chooses the file.
 void TFormTrend::ButtonSaveClick() {
-  const QString Path = QFileDialog::getSaveFileName(
-      Widget(), QStringLiteral("Save as CSV"), QStringLiteral("trend.csv"),
-      QStringLiteral("CSV files (*.csv);;All files (*)"));
-  if (!Path.isEmpty())
-    SaveCsv(QFile::encodeName(Path).toStdString());
+  const TPicture P = Picture();
+  SaveDialog->FileName = "trend.csv";
+  if (SaveDialog->Execute())
+    Write(SaveDialog->FileName, P);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dialogs.h"
 #include "extctrls.h"
 #include "forms.h"
 #include "savepos.h"
@@ -35,8 +36,11 @@ public:
   // Seconds on a clock that only goes forward.
   using TClock = std::function<double()>;
   static double SteadySeconds();
+  // The wall clock, in milliseconds since 1970, which dates the samples.
+  using TWallClock = std::function<int64_t()>;
 
-  TFormTrend(TComponent* AOwner, TTrendHost* Host, TClock Clock = SteadySeconds);
+  TFormTrend(TComponent* AOwner, TTrendHost* Host, TClock Clock = SteadySeconds,
+             TWallClock WallClock = WallClockMs);
 
   static constexpr int SampleInterval = 50; // ms
   static constexpr int MaxSpan = 300;       // s
@@ -48,12 +52,23 @@ public:
   int Span() const { return FSpan; }
   void SetSpan(int Seconds);
 
-  // One tick of the sampler: a sample of counter 1, or a note that there is no card.
+  // One tick of the sampler: a sample of counter 1, or, while the card is not there, a note
+  // that it is not and a gap in the lines.
   void Sample();
   // One tick of the picture: the plot, the jump marks and the figures of the span, unless paused.
   void Redraw();
   // The samples of the span shown, to Path.
   void SaveCsv(const std::string& Path);
+
+  // What the picture shows: the samples of its span alone, the span and its end, and the wall
+  // clock's time of its first sample (of the opening, when it has none).
+  struct TPicture {
+    TTrendBuffer Samples;
+    int Span;
+    double End;
+    int64_t StartMs;
+  };
+  TPicture Picture() const;
 
   const TTrendBuffer& Buffer() const { return FBuffer; }
   // The end of the span shown: the newest sample at the last redraw.
@@ -75,13 +90,16 @@ public:
   TTimer* TimerSample;
   TTimer* TimerRedraw;
   TSavePos* SavePos1;
+  TSaveDialog* SaveDialog;
 
 private:
+  // Draws the picture now, paused or not.
+  void Draw();
   void ButtonSaveClick();
+  static void Write(const std::string& Path, const TPicture& P);
   // The reading's and the speed's figures of the span, and its count of jumps.
   void ShowFigures(const TTrendStats (&Stats)[2], std::size_t Jumps);
   void MarkJumps(const std::vector<TTrendJump>& Jumps);
-  std::string StartText(double Time) const;
 
   // The samples the picture is drawn from: those sampled, or while paused the copy taken then,
   // which sampling round the ring cannot take from.
@@ -89,13 +107,16 @@ private:
 
   TTrendHost* FHost;
   TClock FClock;
+  TWallClock FWallClock;
   TTrendBuffer FBuffer;
   std::optional<TTrendBuffer> FFrozen;
   int FSpan = 60;
   double FShownEnd = 0;
-  // The wall clock and the sampling clock at the same moment, to date the samples.
+  // The sampling clock and the wall clock when the window opened.
   double FOpenedAt = 0;
-  long long FOpenedAtMs = 0;
+  int64_t FOpenedAtMs = 0;
+  // A tick found no card since the last sample.
+  bool FMissed = false;
   // The labels that write the jumps' sizes, as many as have yet been needed at once.
   std::vector<QCPItemText*> FJumpLabels;
 };

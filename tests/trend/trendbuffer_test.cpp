@@ -81,20 +81,50 @@ TEST(TrendBuffer, JumpsAreMarkedWithTheirSizeAcrossThe32BitWrap) {
   }
 }
 
-TEST(TrendBuffer, AJumpGoesWithItsSampleAndCountsOnlyInItsSpan) {
+// A jump counts where both its samples lie in the span, as a file of that span shows it: one
+// whose earlier sample went, from the ring or out of the span, counts no more.
+TEST(TrendBuffer, AJumpCountsOnlyWhereBothItsSamplesAreInTheSpan) {
   TTrendBuffer B(4);
   const int32_t Raws[] = {0, 4096, 4100, 0, 10, 4106};
   for (int I = 0; I < 6; ++I)
     B.Add(At(I, 0, Raws[I]));
-  // Kept: samples 2..5; the jump at 1 went with its sample.
+  // Kept: samples 2..5, so the jumps at 3 and 5; the one at 1 went with its samples.
   const std::vector<TTrendJump> All = B.Jumps(100, 5);
   ASSERT_EQ(All.size(), 2u);
   EXPECT_EQ(All[0].Time, 3.0);
+  EXPECT_EQ(All[0].From, 2.0);
   EXPECT_EQ(All[0].Size, -4100);
   EXPECT_EQ(All[1].Time, 5.0);
-  EXPECT_EQ(B.Jumps(1, 5).size(), 1u);
-  EXPECT_EQ(B.Jumps(1, 4).size(), 1u); // the span ending at 4 holds the jump at 3
-  EXPECT_EQ(B.Jumps(0.5, 4).size(), 0u);
+  const struct {
+    double Span, End;
+    std::size_t Jumps;
+  } Cases[] = {
+      {1, 5, 1},   // 4 and 5
+      {2, 4, 1},   // 2 to 4 holds both samples of the jump at 3
+      {1, 4, 0},   // 3 and 4: the jump at 3 came from 2, outside
+      {0.5, 4, 0}, //
+      {2.5, 5, 1}, // 2.5 to 5: the jump at 5 only
+  };
+  for (const auto& C : Cases)
+    EXPECT_EQ(B.Jumps(C.Span, C.End).size(), C.Jumps) << C.Span << " s to " << C.End;
+  B.Add(At(6, 0, 4106));
+  B.Add(At(7, 0, 4106));
+  EXPECT_EQ(B.Jumps(100, 7).size(), 1u); // sample 3 went: the jump at 3 with it
+}
+
+// A sample taken after the card came back continues no line: no jump is counted from the sample
+// before the card went.
+TEST(TrendBuffer, NoJumpIsCountedAcrossAGap) {
+  TTrendBuffer B(10);
+  B.Add(At(1, 0, 0));
+  TTrendSample Back = At(5, 0, 5000);
+  Back.AfterGap = true;
+  B.Add(Back);
+  B.Add(At(5.05, 0, 0));
+  const std::vector<TTrendJump> J = B.Jumps(10, 5.05);
+  ASSERT_EQ(J.size(), 1u);
+  EXPECT_EQ(J[0].Time, 5.05);
+  EXPECT_EQ(J[0].Size, -5000);
 }
 
 } // namespace

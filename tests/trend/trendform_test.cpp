@@ -6,7 +6,11 @@
 
 #include <QTest>
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <ctime>
 #include <qcustomplot.h>
+#include <sstream>
 #include <tuple>
 
 namespace {
@@ -33,7 +37,8 @@ struct TrendWindowTest : SettingsTest {
     SettingsTest::TearDown();
   }
   TFormTrend* Open() {
-    auto* F = new TFormTrend(App.get(), &Host, [this] { return Now; });
+    auto* F = new TFormTrend(
+        App.get(), &Host, [this] { return Now; }, [this] { return WallNow; });
     F->AfterConstruction();
     // The test drives the ticks itself.
     F->TimerSample->SetEnabled(false);
@@ -56,6 +61,7 @@ struct TrendWindowTest : SettingsTest {
   }
   THost Host;
   double Now = 1000;
+  int64_t WallNow = 1780311787250; // 2026-06-01T11:03:07.250Z
   TFormatSettings Saved;
 };
 
@@ -63,10 +69,13 @@ TEST_F(TrendWindowTest, EachSampleReadsCounterOneThroughTheDriversFunctions) {
   TFormTrend* F = Open();
   fakedrv::ClearCalls();
   SampleAt(F, 1000.05, 1.5, -2, 7);
-  EXPECT_EQ(fakedrv::Names(),
-            (std::vector<std::string>{"ReadCounter", "ReadCntSpeed", "ReadCounterPhysValue"}));
+  // Whether the card is there now, then counter 1.
+  EXPECT_EQ(fakedrv::Names(), (std::vector<std::string>{"IsCardOK", "ReadCounter", "ReadCntSpeed",
+                                                        "ReadCounterPhysValue"}));
   for (const auto& Call : fakedrv::Calls())
-    EXPECT_EQ(Call.Args, std::vector<double>{1});
+    if (Call.Name != "IsCardOK") {
+      EXPECT_EQ(Call.Args, std::vector<double>{1});
+    }
   ASSERT_EQ(F->Buffer().Size(), 1u);
   EXPECT_EQ(F->Buffer().At(0).Time, 1000.05);
   EXPECT_EQ(F->Buffer().At(0).Raw, 7);
@@ -204,9 +213,9 @@ TEST_F(TrendWindowTest, EveryJumpHasItsLineAndSizesAreWrittenWhereTheyFit) {
   for (int I = 1; I <= 6000; ++I)
     SampleAt(F, 1010 + I * 0.05, 0, 0, I % 2 ? 200 : 0);
   F->Redraw();
-  // (With the jump at the span's start, at 10 s.)
-  EXPECT_EQ(Lines->dataCount(), 6001);
-  EXPECT_EQ(F->JumpCount->Caption(), "6001");
+  // (Not the jump to the span's first sample, at 10 s: its earlier sample is outside.)
+  EXPECT_EQ(Lines->dataCount(), 6000);
+  EXPECT_EQ(F->JumpCount->Caption(), "6000");
   Written = WrittenSizes(F);
   ASSERT_FALSE(Written.empty());
   EXPECT_LE(P->itemCount(), P->axisRect()->width() / 10);
@@ -216,6 +225,177 @@ TEST_F(TrendWindowTest, EveryJumpHasItsLineAndSizesAreWrittenWhereTheyFit) {
       EXPECT_GE(Written[I].Left, Written[I - 1].Right) << I;
     }
   }
+  TComponent::Free(F);
+}
+
+// A card that goes while the trend is open (a counter device unplugged) is no still encoder: the
+// trend says so and takes no samples until it is back; its lines break there, no jump is counted
+// across the gap and the export has no rows for it.
+TEST_F(TrendWindowTest, ACardThatGoesLeavesAGapAndTheTrendSaysSo) {
+  TFormTrend* F = Open();
+  F->SetSpan(10);
+  for (int I = 0; I < 20; ++I)
+    SampleAt(F, 1000 + I * 0.05, 10, 5, 0);
+  fakedrv::SetCardOK(false);
+  fakedrv::ClearCalls();
+  for (int I = 20; I < 60; ++I)
+    SampleAt(F, 1000 + I * 0.05, 10, 0, 0);
+  EXPECT_EQ(fakedrv::Names(), std::vector<std::string>(40, "IsCardOK"));
+  EXPECT_TRUE(F->LabelNoCard->Visible());
+  EXPECT_EQ(F->Buffer().Size(), 20u);
+  // Back, counted on meanwhile by 5000: no jump, and no line across the gap.
+  fakedrv::SetCardOK(true);
+  for (int I = 60; I < 80; ++I)
+    SampleAt(F, 1000 + I * 0.05, 20, 5, 5000);
+  EXPECT_FALSE(F->LabelNoCard->Visible());
+  F->Redraw();
+  EXPECT_EQ(F->JumpCount->Caption(), "0");
+  EXPECT_EQ(Row(F, 0), (std::vector<std::string>{"20.00", "10.00", "20.00", "10.00"}));
+  const QCPGraph* Reading = F->Plot->Plot()->graph(0);
+  ASSERT_EQ(Reading->dataCount(), 41);
+  EXPECT_TRUE(std::isnan(Reading->data()->at(20)->value));
+  EXPECT_NEAR(Reading->data()->at(20)->key, 1.975, 1e-9);
+  EXPECT_EQ(Reading->data()->at(21)->value, 20);
+  F->SaveCsv(Path("gap.csv"));
+  const std::string Csv = Get("gap.csv");
+  EXPECT_EQ(std::count(Csv.begin(), Csv.end(), '\n'), 1 + 40);
+  EXPECT_NE(Csv.find("\n0.950,10,5,0\n3.000,20,5,5000\n"), std::string::npos) << Csv;
+  TComponent::Free(F);
+}
+
+// The number of jumps the window gives is the number a program reading the export of the same
+// span finds: a jump whose earlier sample lies before the span is in neither.
+TEST_F(TrendWindowTest, TheWindowAndItsExportCountTheSameJumps) {
+  TFormTrend* F = Open();
+  F->SetSpan(10);
+  // Raw 0, then 5000 from the sample at exactly the span's start, whose earlier one lies before
+  // it; back to 0 at 15 s, 200 at 17 s and 0 at 18 s.
+  for (int I = 0; I <= 400; ++I) {
+    const int32_t Raw = I >= 200 && I < 300 ? 5000 : I >= 340 && I < 360 ? 200 : 0;
+    SampleAt(F, 1000 + I * 0.05, 0, 0, Raw);
+  }
+  F->Redraw(); // the span: 10 s to 20 s, from sample 200 on
+  F->SaveCsv(Path("jumps.csv"));
+  std::istringstream Csv(Get("jumps.csv"));
+  std::string Line;
+  std::getline(Csv, Line);
+  int Jumps = 0;
+  long long Before = 0;
+  for (bool First = true; std::getline(Csv, Line); First = false) {
+    const long long Raw = std::stoll(Line.substr(Line.rfind(',') + 1));
+    Jumps += !First && std::llabs(Raw - Before) > 100;
+    Before = Raw;
+  }
+  EXPECT_EQ(Jumps, 3);
+  EXPECT_EQ(F->JumpCount->Caption(), "3");
+  EXPECT_EQ(F->Plot->JumpGraph()->dataCount(), 3);
+  TComponent::Free(F);
+}
+
+// The export holds what the picture showed at the click on Save, however long the operator
+// takes to choose the file while sampling and drawing go on.
+TEST_F(TrendWindowTest, TheExportHoldsWhatWasShownAtTheClick) {
+  TFormTrend* F = Open();
+  F->SetSpan(10);
+  for (int I = 0; I <= 200; ++I)
+    SampleAt(F, 1000 + I * 0.05, I, 0, I == 100 ? 5000 : 0); // a glitch at 5 s
+  F->Redraw();
+  ASSERT_EQ(F->JumpCount->Caption(), "2");
+  std::string Shown;
+  TSaveDialog::ExecuteHook = [&](TSaveDialog& D) {
+    EXPECT_EQ(D.Owner(), F);
+    EXPECT_EQ(D.FileName, "trend.csv");
+    // 15 s in the dialog.
+    for (int I = 201; I <= 500; ++I) {
+      SampleAt(F, 1000 + I * 0.05, I, 0, 0);
+      if (I % 2 == 0)
+        F->Redraw();
+    }
+    Shown = F->JumpCount->Caption();
+    D.FileName = Path("clicked.csv");
+    return true;
+  };
+  QTest::mouseClick(F->ButtonSave->Widget(), Qt::LeftButton);
+  TSaveDialog::ExecuteHook = nullptr;
+  EXPECT_EQ(Shown, "0");
+  const std::string Csv = Get("clicked.csv");
+  EXPECT_EQ(std::count(Csv.begin(), Csv.end(), '\n'), 1 + 201);
+  EXPECT_NE(Csv.find("\n4.950,99,0,0\n5.000,100,0,5000\n5.050,101,0,0\n"), std::string::npos);
+  EXPECT_TRUE(Csv.ends_with("\n10.000,200,0,0\n")) << Csv.substr(Csv.size() - 40);
+  // Cancelled, nothing is written.
+  TSaveDialog::ExecuteHook = [](TSaveDialog&) { return false; };
+  QTest::mouseClick(F->ButtonSave->Widget(), Qt::LeftButton);
+  TSaveDialog::ExecuteHook = nullptr;
+  EXPECT_EQ(Entries(), (std::vector<std::string>{"clicked.csv", Ini}));
+  TComponent::Free(F);
+}
+
+// Each sample keeps the wall clock's time when it was taken: a suspend or a clock step while the
+// trend is open does not shift the date of those after it. The header gives it with its zone.
+TEST_F(TrendWindowTest, TheExportIsDatedByItsFirstSamplesWallClock) {
+  const char* Old = std::getenv("TZ");
+  const std::string SavedZone = Old ? Old : "";
+  ::setenv("TZ", "EET-2EEST,M3.5.0/3,M10.5.0/4", 1);
+  ::tzset();
+  TFormTrend* F = Open();
+  F->SetSpan(10);
+  for (int I = 0; I < 100; ++I) {
+    WallNow += 50;
+    SampleAt(F, 1000 + I * 0.05, I, 0, 0);
+  }
+  // A suspend of an hour: the wall clock goes on, the sampling clock stood still.
+  WallNow += 3600 * 1000;
+  for (int I = 100; I <= 400; ++I) {
+    WallNow += 50;
+    SampleAt(F, 1000 + I * 0.05, I, 0, 0);
+  }
+  F->Redraw(); // 10 s to 20 s: its first sample, the 201st, was taken after the suspend
+  F->SaveCsv(Path("dated.csv"));
+  EXPECT_TRUE(Get("dated.csv")
+                  .starts_with("seconds since 2026-06-01T15:03:17.300+03:00,reading,speed,raw "
+                               "count\n0.000,200,0,0\n"))
+      << Get("dated.csv").substr(0, 80);
+  TComponent::Free(F);
+  if (Old)
+    ::setenv("TZ", SavedZone.c_str(), 1);
+  else
+    ::unsetenv("TZ");
+  ::tzset();
+}
+
+// Paused, the picture is drawn again only when something it shows changes: Autoscale, the span,
+// the window's size; not at every tick of the redraw.
+TEST_F(TrendWindowTest, APausedPictureIsDrawnOnlyWhenWhatItShowsChanges) {
+  TFormTrend* F = Open();
+  F->Show();
+  QCustomPlot* P = F->Plot->Plot();
+  int Replots = 0;
+  QObject::connect(P, &QCustomPlot::afterReplot, [&] { ++Replots; });
+  const auto Drawn = [&](auto&& Action) {
+    QCoreApplication::processEvents();
+    Replots = 0;
+    Action();
+    QCoreApplication::processEvents();
+    return Replots;
+  };
+  for (int I = 0; I < 40; ++I)
+    SampleAt(F, 1000 + I * 0.05, I, 0, 0);
+  EXPECT_EQ(Drawn([&] { F->Redraw(); }), 1);
+  QTest::mouseClick(F->CBPause->Widget(), Qt::LeftButton);
+  ASSERT_TRUE(F->CBPause->Checked());
+  EXPECT_EQ(Drawn([&] {
+              for (int I = 40; I < 80; ++I) {
+                SampleAt(F, 1000 + I * 0.05, I, 0, 0);
+                F->Redraw();
+              }
+            }),
+            0);
+  EXPECT_EQ(Drawn([&] { QTest::mouseClick(F->CBAutoscale->Widget(), Qt::LeftButton); }), 1);
+  EXPECT_EQ(Drawn([&] { F->SetSpan(30); }), 1);
+  EXPECT_GE(Drawn([&] { F->SetBounds(F->Left(), F->Top(), F->Width() + 40, F->Height()); }), 1);
+  EXPECT_EQ(Row(F, 0)[0], "39.00");
+  EXPECT_EQ(Drawn([&] { QTest::mouseClick(F->CBPause->Widget(), Qt::LeftButton); }), 1);
+  EXPECT_EQ(Row(F, 0)[0], "79.00");
   TComponent::Free(F);
 }
 
@@ -269,18 +449,15 @@ TEST_F(TrendWindowTest, TheCsvHoldsTheSpanShown) {
 // Before the first sample the span ends when the window opened: the time axis ends at 0 and an
 // export, which holds no sample, is dated then.
 TEST_F(TrendWindowTest, BeforeTheFirstSampleTheSpanEndsAtTheOpening) {
-  auto Today = [] { return QDate::currentDate().toString(u"yyyy-MM-dd ").toStdString(); };
-  const std::string Before = Today();
   TFormTrend* F = Open();
+  WallNow += 5000;
   F->SetSpan(30);
   F->Redraw();
   EXPECT_EQ(F->Plot->Plot()->xAxis->range().upper, 0);
   EXPECT_EQ(F->Plot->Plot()->xAxis->range().lower, -30);
   F->SaveCsv(Path("empty.csv"));
-  const std::string Csv = Get("empty.csv");
-  EXPECT_TRUE(Csv.starts_with("seconds since " + Before) ||
-              Csv.starts_with("seconds since " + Today()))
-      << Csv;
+  EXPECT_EQ(Get("empty.csv"),
+            "seconds since " + IsoLocalTime(1780311787250) + ",reading,speed,raw count\n");
   TComponent::Free(F);
 }
 
