@@ -4,10 +4,10 @@
 
 #include <cerrno>
 #include <charconv>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
-#include <filesystem>
 #include <random>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -39,21 +39,68 @@ std::string CsvText(const TTrendBuffer& B, double Span, double End, const std::s
   return Out;
 }
 
-// The file a path names, through a symbolic link: the link stays and its target is written.
+std::string FolderOf(const std::string& Path) {
+  const std::size_t Slash = Path.rfind('/');
+  return Slash == std::string::npos ? "." : Slash == 0 ? "/" : Path.substr(0, Slash);
+}
+
+bool LinksProtected() {
+  char Flag = '0';
+  const int Fd = ::open("/proc/sys/fs/protected_symlinks", O_RDONLY | O_CLOEXEC);
+  if (Fd >= 0) {
+    if (::read(Fd, &Flag, 1) != 1)
+      Flag = '0';
+    ::close(Fd);
+  }
+  return Flag != '0';
+}
+
+// The file that opening Path to create it would write: the end of its chain of symbolic links,
+// each followed as the system follows it (a relative target from its link's folder), also where
+// that file is not there yet. Gives "" with errno set where the system would refuse.
 std::string Target(const std::string& Path) {
-  struct stat St {};
-  if (::lstat(Path.c_str(), &St) != 0 || !S_ISLNK(St.st_mode))
-    return Path;
-  std::error_code Error;
-  const std::filesystem::path Resolved = std::filesystem::weakly_canonical(Path, Error);
-  return Error ? Path : Resolved.string();
+  const bool Protected = LinksProtected();
+  std::string P = Path;
+  // The system's own limit on links followed in one path.
+  for (int Followed = 0;; ++Followed) {
+    struct stat Link {};
+    if (::lstat(P.c_str(), &Link) != 0 || !S_ISLNK(Link.st_mode))
+      return P;
+    struct stat Folder {};
+    if (Followed == 40) {
+      errno = ELOOP;
+      return "";
+    }
+    if (Protected && ::stat(FolderOf(P).c_str(), &Folder) == 0 &&
+        !MayFollowLink(Link, Folder, ::geteuid())) {
+      errno = EACCES;
+      return "";
+    }
+    std::string To(PATH_MAX, '\0');
+    const ssize_t N = ::readlink(P.c_str(), To.data(), To.size());
+    if (N < 0)
+      return "";
+    To.resize(std::size_t(N));
+    P = To.front() == '/' ? To : FolderOf(P) + "/" + To;
+  }
 }
 
 // A new file beside Path that nobody else has opened: its name and descriptor, or -1 and errno.
+// Its name is that of the file after a dot, cut where it would be longer than the folder allows.
 int CreateBeside(const std::string& Path, std::string& Name) {
   const std::size_t Slash = Path.rfind('/');
   const std::string Folder = Slash == std::string::npos ? "" : Path.substr(0, Slash + 1);
-  const std::string Base = Slash == std::string::npos ? Path : Path.substr(Slash + 1);
+  std::string Base = Slash == std::string::npos ? Path : Path.substr(Slash + 1);
+  const long Longest = ::pathconf(Folder.empty() ? "." : Folder.c_str(), _PC_NAME_MAX);
+  const std::size_t Room = std::size_t(Longest > 0 ? Longest : NAME_MAX) - 18;
+  if (Base.size() > Room) {
+    Base.resize(Room);
+    // Not in the middle of a character.
+    while (!Base.empty() && (static_cast<unsigned char>(Base.back()) & 0xC0) == 0x80)
+      Base.pop_back();
+    if (!Base.empty() && static_cast<unsigned char>(Base.back()) >= 0xC0)
+      Base.pop_back();
+  }
   std::random_device Random;
   for (int Try = 0; Try < 100; ++Try) {
     char Suffix[16];
@@ -72,10 +119,19 @@ int CreateBeside(const std::string& Path, std::string& Name) {
 // failure, or nothing.
 std::string ReplaceWhole(const std::string& Path, const std::string& Text) {
   const std::string File = Target(Path);
+  if (File.empty())
+    return std::strerror(errno);
+  // Where a link led elsewhere, the reason says where.
+  const auto Why = [&](int Error) {
+    std::string Text = std::strerror(Error);
+    if (File != Path)
+      Text += " (the link leads to " + File + ")";
+    return Text;
+  };
   std::string Temp;
   const int Fd = CreateBeside(File, Temp);
   if (Fd < 0)
-    return std::strerror(errno);
+    return Why(errno);
   int Error = 0;
   for (std::size_t Done = 0; Done < Text.size() && Error == 0;) {
     const ssize_t N = ::write(Fd, Text.data() + Done, Text.size() - Done);
@@ -96,12 +152,17 @@ std::string ReplaceWhole(const std::string& Path, const std::string& Text) {
     Error = errno;
   if (Error != 0) {
     ::unlink(Temp.c_str());
-    return std::strerror(Error);
+    return Why(Error);
   }
   return "";
 }
 
 } // namespace
+
+bool MayFollowLink(const struct stat& Link, const struct stat& Folder, uid_t User) {
+  const mode_t Shared = S_ISVTX | S_IWOTH;
+  return Link.st_uid == User || (Folder.st_mode & Shared) != Shared || Folder.st_uid == Link.st_uid;
+}
 
 void WriteTrendCsv(const std::string& Path, const TTrendBuffer& Buffer, double Span, double End,
                    const std::string& StartText) {
