@@ -8,6 +8,8 @@ packages+=(libqcustomplot-dev libqcustomplot2.1-qt6)
 # The end-to-end test: a window manager, and a hand on the mouse and the keyboard; the test on a
 # counter device also looks at the window's reading (ImageMagick's import and compare).
 packages+=(openbox xdotool x11-utils imagemagick)
+# The trend's test reads a box's text as a user copies it, with Ctrl+C, from the clipboard.
+packages+=(xclip)
 # The package and its test: dpkg-shlibdeps works out the dependencies; the menu entry is checked.
 packages+=(dpkg-dev file desktop-file-utils)
 # The manual page's test reads it with man; the package is checked with lintian and its
