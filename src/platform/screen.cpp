@@ -48,6 +48,17 @@ void TScreen::SetSize(int AWidth, int AHeight) {
 void TScreen::ResetSize() {
   FWidth = FHeight = 0;
   FWorkAreas.clear();
+  FCanPlaceWindows = -1;
+}
+
+bool TScreen::CanPlaceWindows() const {
+  if (FCanPlaceWindows >= 0)
+    return FCanPlaceWindows != 0;
+  return !qApp || !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
+
+void TScreen::SetCanPlaceWindows(bool Value) {
+  FCanPlaceWindows = Value;
 }
 
 std::vector<QRect> TScreen::WorkAreas() const {

@@ -10,6 +10,7 @@ public:
   int Width() const;
   int Height() const;
   void SetSize(int AWidth, int AHeight);
+  // Back to what the platform says, in every respect tests may set.
   void ResetSize();
 
   // The part of each display that windows may take (without panels and docks), the primary one
@@ -22,11 +23,16 @@ public:
   QRect WorkAreaFor(int Left, int Top, int Width, int Height) const;
   // Whether such a window overlaps any work area at all.
   bool OnAnyWorkArea(int Left, int Top, int Width, int Height) const;
+  // Whether the program can place its windows and read their place: not on a Wayland desktop,
+  // where the compositor places them. Tests may say.
+  bool CanPlaceWindows() const;
+  void SetCanPlaceWindows(bool Value);
 
 private:
   int FWidth = 0;
   int FHeight = 0;
   std::vector<QRect> FWorkAreas;
+  int FCanPlaceWindows = -1; // -1: as the platform says
 };
 
 extern TScreen* Screen;

@@ -38,20 +38,34 @@ void TSavePos::Loaded() {
     return;
   if (FIni->SaveName().empty())
     FIni->SetSaveName(FForm->Name());
+  FHeldLeft = FForm->Left();
+  FHeldTop = FForm->Top();
   FIni->LoadValue();
 }
 
 std::string TSavePos::GetAsString() const {
   if ((ComponentState() & csDesigning) || !FForm)
     return "";
-  return std::to_string(FForm->Left()) + "," + std::to_string(FForm->Top()) + "," +
-         std::to_string(FForm->Width()) + "," + std::to_string(FForm->Height());
+  const bool Placed = Screen->CanPlaceWindows();
+  return std::to_string(Placed ? FForm->Left() : FHeldLeft) + "," +
+         std::to_string(Placed ? FForm->Top() : FHeldTop) + "," + std::to_string(FForm->Width()) +
+         "," + std::to_string(FForm->Height());
 }
 
 void TSavePos::SetAsString(const std::string& Value) {
   if ((ComponentState() & csDesigning) || !FForm)
     return;
   std::string S = Value;
+  // Where the compositor places the window, the place read is only kept, for the next start
+  // on a desktop that can place it.
+  if (!Screen->CanPlaceWindows()) {
+    FHeldLeft = CutIntToken(S, ",", FHeldLeft);
+    FHeldTop = CutIntToken(S, ",", FHeldTop);
+    FForm->SetWidth(CutIntToken(S, ",", FForm->Width()));
+    FForm->SetHeight(CutIntToken(S, ",", FForm->Height()));
+    FForm->KeepOnScreen();
+    return;
+  }
   FForm->SetLeft(CutIntToken(S, ",", FForm->Left()));
   FForm->SetTop(CutIntToken(S, ",", FForm->Top()));
   FForm->SetWidth(CutIntToken(S, ",", FForm->Width()));

@@ -23,4 +23,6 @@ public:
 private:
   TForm* FForm = nullptr;
   std::unique_ptr<TIniSave> FIni;
+  // Where the platform cannot place windows: the left and top as read, written back as they were.
+  int FHeldLeft = 0, FHeldTop = 0;
 };

@@ -92,6 +92,40 @@ TEST_F(SavePosTest, AStoredSizeIsKeptWithinTheScreenItOpensOn) {
   Screen->ResetSize();
 }
 
+// Where the platform cannot place windows (a Wayland desktop: the compositor places them, and Qt
+// reads back a place of its own, such as -3,-30), the keeper moves nothing and writes the left
+// and top back as they were read, the designed ones where none was stored, with the window's own
+// width and height. An X desktop that reads them later keeps its own rules.
+TEST_F(SavePosTest, WhereWindowsCannotBePlacedTheStoredPlaceIsKept) {
+  Screen->SetSize(1024, 768);
+  Screen->SetCanPlaceWindows(false);
+  const struct {
+    const char* Stored;
+    const char* Written;
+  } Cases[] = {
+      {"300,200,640,260", "300,200,700,280"},
+      {"1500,-900,640,260", "1500,-900,700,280"},
+      {"abc,100,640,260", "207,100,700,280"},
+      {nullptr, "207,234,700,280"},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Stored ? C.Stored : "nothing stored");
+    Put(Ini, C.Stored ? std::string("[Pos]\r\nFormCounterTest=") + C.Stored + "\r\n" : "");
+    auto* F = CreateFormObject<TPosForm>(App.get());
+    EXPECT_EQ(F->Widget()->pos(), QPoint(207, 234));
+    if (C.Stored) {
+      EXPECT_EQ(F->Width(), 640);
+      EXPECT_EQ(F->Height(), 260);
+    }
+    // Resized by the operator, and read back at a place Qt makes up.
+    F->Widget()->move(-3, -30);
+    F->SetBounds(F->Left(), F->Top(), 700, 280);
+    TComponent::Free(F);
+    EXPECT_EQ(Get(Ini), std::string("[Pos]\r\nFormCounterTest=") + C.Written + "\r\n");
+  }
+  Screen->ResetSize();
+}
+
 TEST_F(SavePosTest, NoStoredTextKeepsTheDesignedBoundsAndDestroyWritesThem) {
   Put(Ini, "; settings\r\n[Pos]\r\nOther=1\r\n");
   auto* F = CreateFormObject<TPosForm>(App.get());
