@@ -10,6 +10,7 @@
 #include <QDialog>
 #include <QKeyEvent>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QSessionManager>
 #include <QSocketNotifier>
@@ -47,12 +48,23 @@ extern "C" void OnTerminationSignal(int Signal) {
 }
 
 // A box of the framework's: its text is shown as it is, never read as markup, and Ctrl+C copies
-// its caption and text, as on the framework's own system, for a technician's report.
+// its caption and text, as on the framework's own system, for a technician's report. It belongs
+// to the window it comes from (DialogOwner), which the desktop keeps it above.
 class TMessageBox : public QMessageBox {
 public:
   TMessageBox(Icon AIcon, const QString& Title, const QString& Text)
-      : QMessageBox(AIcon, Title, Text) {
+      : QMessageBox(AIcon, Title, Text, NoButton, DialogOwner()) {
     setTextFormat(Qt::PlainText);
+  }
+
+  // Runs the box, made with new, and frees it; the button that closed it, none when its window
+  // took it along meanwhile.
+  static QAbstractButton* Run(TMessageBox* Box) {
+    QPointer<TMessageBox> Alive(Box);
+    Box->exec();
+    QAbstractButton* Clicked = Alive ? Alive->clickedButton() : nullptr;
+    delete Alive.data();
+    return Clicked;
   }
 
 protected:
@@ -208,9 +220,9 @@ void TApplication::ShowException(const std::string& Message) {
     ErrorBoxHook(Message);
     return;
   }
-  TMessageBox Box(QMessageBox::Critical, ToQString(Title), ToQString(Message));
-  Box.setStandardButtons(QMessageBox::Ok);
-  Box.exec();
+  auto* Box = new TMessageBox(QMessageBox::Critical, ToQString(Title), ToQString(Message));
+  Box->setStandardButtons(QMessageBox::Ok);
+  TMessageBox::Run(Box);
 }
 
 void TApplication::ShowExceptionLater(const std::string& Message) {
@@ -249,19 +261,20 @@ int TApplication::MessageDlg(const std::string& Msg, TMsgDlgType Type, TMsgDlgBu
   static const char* const Captions[] = {"Warning", "Error", "Information", "Confirm"};
   static const QMessageBox::Icon Icons[] = {QMessageBox::Warning, QMessageBox::Critical,
                                             QMessageBox::Information, QMessageBox::Question};
-  TMessageBox Box(Icons[Type], QString::fromLatin1(Captions[Type]), ToQString(Msg));
+  auto* Box = new TMessageBox(Icons[Type], QString::fromLatin1(Captions[Type]), ToQString(Msg));
   QPushButton* Ok = nullptr;
   QPushButton* Cancel = nullptr;
   if (Buttons & mbOK)
-    Ok = Box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+    Ok = Box->addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
   if (Buttons & mbCancel)
-    Cancel = Box.addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+    Cancel = Box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
   if (Ok)
-    Box.setDefaultButton(Ok);
+    Box->setDefaultButton(Ok);
   if (Cancel)
-    Box.setEscapeButton(Cancel);
-  Box.exec();
-  return Box.clickedButton() == Ok && Ok ? mrOk : mrCancel;
+    Box->setEscapeButton(Cancel);
+  // Compared only: the button went with the box.
+  const QAbstractButton* Clicked = TMessageBox::Run(Box);
+  return Ok && Clicked == Ok ? mrOk : mrCancel;
 }
 
 int MessageDlg(const std::string& Msg, TMsgDlgType Type, TMsgDlgButtons Buttons, int) {

@@ -37,7 +37,7 @@ public:
   bool CloseRequested() const { return FCloseRequested; }
   void Terminate() override;
   bool Terminated() const { return FTerminated; }
-  TForm* MainForm() const { return FMainForm; }
+  TForm* MainForm() const override { return FMainForm; }
   bool IsMainForm(const TForm* Form) const override { return Form && Form == FMainForm; }
   void ForgetForm(TForm* Form) override;
 

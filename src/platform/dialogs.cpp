@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QFileDialog>
+#include <QPointer>
 
 std::function<bool(TSaveDialog& Dialog)> TSaveDialog::ExecuteHook;
 
@@ -12,13 +13,16 @@ bool TSaveDialog::Execute() {
   if (ExecuteHook)
     return ExecuteHook(*this);
   auto* Form = dynamic_cast<TForm*>(Owner());
-  // A Qt parent makes the dialog transient for that window, so the desktop keeps it above it.
-  QFileDialog D(Form ? Form->Widget() : nullptr, ToQString(Title), QString(), ToQString(Filter));
-  D.setAcceptMode(QFileDialog::AcceptSave);
+  // A Qt parent makes the dialog transient for that window, so the desktop keeps it above it;
+  // should the window go meanwhile, it takes the dialog with it.
+  QPointer<QFileDialog> D = new QFileDialog(Form ? Form->Widget() : DialogOwner(), ToQString(Title),
+                                            QString(), ToQString(Filter));
+  D->setAcceptMode(QFileDialog::AcceptSave);
   if (!FileName.empty())
-    D.selectFile(QFile::decodeName(FileName.c_str()));
-  if (D.exec() != QDialog::Accepted || D.selectedFiles().isEmpty())
-    return false;
-  FileName = QFile::encodeName(D.selectedFiles().front()).toStdString();
-  return true;
+    D->selectFile(QFile::decodeName(FileName.c_str()));
+  const bool Chosen = D->exec() == QDialog::Accepted && D && !D->selectedFiles().isEmpty();
+  if (Chosen)
+    FileName = QFile::encodeName(D->selectedFiles().front()).toStdString();
+  delete D.data();
+  return Chosen;
 }

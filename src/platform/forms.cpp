@@ -1,7 +1,9 @@
 #include "forms.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QPointer>
+#include <QWindow>
 #include <algorithm>
 
 #include "qtstr.h"
@@ -23,6 +25,15 @@ TForm* GetParentForm(const TControl* Control) {
   while (C && C->Parent())
     C = C->Parent();
   return dynamic_cast<TForm*>(const_cast<TControl*>(C));
+}
+
+QWidget* DialogOwner(const QWidget* Dialog) {
+  QWidget* Active = QApplication::activeWindow();
+  if (Active && Active != Dialog)
+    return Active;
+  TForm* Main = Host ? Host->MainForm() : nullptr;
+  QWidget* W = Main ? Main->Widget() : nullptr;
+  return W && W != Dialog && W->isVisible() ? W : nullptr;
 }
 
 TForm::TForm(TComponent* AOwner) : TWinControl(AOwner, new TFormWidget) {
@@ -100,6 +111,14 @@ int TForm::ShowModal() {
     throw Exception("Cannot make a visible window modal");
   FModalResult = mrNone;
   Widget()->setWindowModality(Qt::ApplicationModal);
+  // A dialog to the desktop (X ties only a dialog to its window), tied to the window it comes
+  // from at every show: one dialog serves every window, and has no Qt parent, which would free it
+  // with its window.
+  if (Widget()->windowType() != Qt::Dialog)
+    Widget()->setWindowFlags((Widget()->windowFlags() & ~Qt::WindowType_Mask) | Qt::Dialog);
+  const QWidget* Owner = DialogOwner(Widget());
+  Widget()->winId();
+  Widget()->windowHandle()->setTransientParent(Owner ? Owner->windowHandle() : nullptr);
   Show();
   if (FModalResult == mrNone) {
     QEventLoop Loop;

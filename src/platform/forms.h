@@ -27,6 +27,7 @@ class TForm;
 class TFormHost {
 public:
   virtual bool IsMainForm(const TForm* Form) const = 0;
+  virtual TForm* MainForm() const = 0;
   // Ends the event loop the application runs.
   virtual void Terminate() = 0;
   // The form is going.
@@ -111,6 +112,10 @@ private:
 };
 
 TForm* GetParentForm(const TControl* Control);
+
+// The window a dialog about to show (Dialog, or one not made yet) belongs to, which the desktop
+// keeps it above: the active window, else the main form while it is shown; none before that.
+QWidget* DialogOwner(const QWidget* Dialog = nullptr);
 
 // Creates a form and then runs its OnCreate, as the framework does after construction.
 template <class T> T* CreateFormObject(TComponent* Owner) {

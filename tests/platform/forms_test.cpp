@@ -424,3 +424,34 @@ TEST_F(FormsTest, CloseHidesOrFreesTheFormAsOnCloseSays) {
   TComponent::Free(F); // its owner goes first
   QTest::qWait(10);
 }
+
+// A modal form belongs to the window it comes from, so that the desktop keeps it above that
+// window: the active window when it shows, else the main form while that is shown; it is set at
+// every show, as one dialog object serves several windows.
+TEST_F(FormsTest, AModalFormIsTransientForTheWindowItComesFrom) {
+  TForm* Main = nullptr;
+  App.CreateForm(Main);
+  auto* Other = new TForm(&App);
+  auto* Dialog = CreateFormObject<TDialogForm>(nullptr);
+  const auto OwnerWhenShown = [&] {
+    QWindow* Owner = reinterpret_cast<QWindow*>(1);
+    QTimer::singleShot(0, Dialog->Widget(), [&] {
+      EXPECT_EQ(Dialog->Widget()->windowHandle()->type(), Qt::Dialog);
+      Owner = Dialog->Widget()->windowHandle()->transientParent();
+      Dialog->SetModalResult(mrCancel);
+    });
+    Dialog->ShowModal();
+    return Owner;
+  };
+  EXPECT_EQ(OwnerWhenShown(), nullptr); // no window shown yet
+  Main->Show();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(Main->Widget()));
+  EXPECT_EQ(OwnerWhenShown(), Main->Widget()->windowHandle());
+  Other->Show();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(Other->Widget()));
+  EXPECT_EQ(OwnerWhenShown(), Other->Widget()->windowHandle());
+  Other->Hide();
+  QApplication::setActiveWindow(nullptr);
+  EXPECT_EQ(OwnerWhenShown(), Main->Widget()->windowHandle());
+  TComponent::Free(Dialog);
+}
