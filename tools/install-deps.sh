@@ -10,6 +10,8 @@ packages+=(libqcustomplot-dev libqcustomplot2.1-qt6)
 packages+=(openbox xdotool x11-utils imagemagick)
 # The trend's test reads a box's text as a user copies it, with Ctrl+C, from the clipboard.
 packages+=(xclip)
+# The test on a Wayland desktop: weston (its X11 backend inside Xvfb) and Qt's Wayland platform.
+packages+=(weston qt6-wayland)
 # The package and its test: dpkg-shlibdeps works out the dependencies; the menu entry is checked.
 packages+=(dpkg-dev file desktop-file-utils)
 # The manual page's test reads it with man; the package is checked with lintian and its

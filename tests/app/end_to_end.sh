@@ -48,12 +48,30 @@ ini_has() { ini_text | grep -qx "$1"; }
 
 geometry() { xdotool getwindowgeometry "$window" | tr -s ' ' | grep -E 'Position|Geometry'; }
 
+# A dialog is tied to the window it comes from (WM_TRANSIENT_FOR), so that the window manager
+# keeps it above that window.
+transient_for_main() {
+  xprop -id "$1" WM_TRANSIENT_FOR | grep -qi "window id # $(printf '0x%x' "$window")\$" ||
+    fail "$2 is not transient for the main window: $(xprop -id "$1" WM_TRANSIENT_FOR)"
+}
+topmost() { xprop -root _NET_CLIENT_LIST_STACKING | sed 's/.*, //; s/.*# //'; }
+
 # First run.
 start
 click 308 96 # Update
 await "Update to be stored" ini_has "CBUpdate=1"
 click 405 14 # the Multiplier's value
 keypad=$(window_named "Input") || fail "timed out waiting for the keypad"
+transient_for_main "$keypad" "the keypad"
+# At the screen's centre, as the keypad places itself; a click on the main window beside it
+# leaves it above.
+read -r kx ky < <(xdotool getwindowgeometry "$keypad" | sed -n 's/.*Position: \([0-9]*\),\([0-9]*\).*/\1 \2/p')
+read -r kw kh < <(xdotool getwindowgeometry "$keypad" | sed -n 's/.*Geometry: \([0-9]*\)x\([0-9]*\).*/\1 \2/p')
+[ $((kx + kw / 2 - 512)) -le 8 ] && [ $((512 - kx - kw / 2)) -le 8 ] ||
+  fail "the keypad is not at the screen's centre: $kx,$ky ${kw}x$kh"
+click 100 150
+sleep 0.3
+[ "$(topmost)" = "$(printf '0x%x' "$keypad")" ] || fail "a click on the main window hid the keypad"
 xdotool windowactivate --sync "$keypad"
 xdotool type --delay 60 "1.25x4-0.5"
 xdotool key Return
@@ -91,6 +109,10 @@ keypad=$(window_named "Input") || fail "Enter on the Multiplier opened no keypad
 xdotool windowactivate --sync "$keypad" key Escape
 await "the keypad to close" sh -c "! xdotool search --onlyvisible --name '^Input\$'"
 ini_has "Mult=3.000000" || fail "Escape changed the Multiplier"
+click 294 14 # Clear
+confirmation=$(window_named "Warning") || fail "Clear asked nothing"
+transient_for_main "$confirmation" "Clear's confirmation"
+xdotool windowactivate --sync "$confirmation" key Escape
 click 34 14
 wait "$app" || fail "the second run ended with status $?"
 ini_has "$bounds" || fail "the bounds drifted: $bounds, then $(ini_text | grep FormCounterTest=)"

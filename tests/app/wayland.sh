@@ -1,0 +1,131 @@
+#!/usr/bin/env bash
+# The real program on a Wayland desktop: weston, with its X11 backend inside Xvfb so that xdotool
+# reaches its clients. A Wayland client can neither set nor read its place: the stored place must
+# come back as it was over starts and closes, the trend's too, while the size follows the window.
+# The keypad and Clear's confirmation are tied to the main window (xdg_toplevel.set_parent, read
+# from WAYLAND_DEBUG), and a click on the main window leaves the keypad above it.
+# Usage: wayland.sh PROGRAM DRIVER_LIBRARY TREND_PLUGIN [SCREENSHOT_FOLDER]
+set -euo pipefail
+export LC_ALL=C.UTF-8
+program=$1 library=$2 trend=$3 shots=${4:-}
+
+# shellcheck source=../../tools/xsession.sh
+. "$(dirname "$0")/../../tools/xsession.sh"
+skip_without Xvfb weston weston-debug xdotool import
+
+fail() {
+  echo "FAIL: $*"
+  [ -f "$ini" ] && { echo "--- countertest.ini"; tr -d '\r' <"$ini"; }
+  grep -v '^\[' "$dir/countertest.log" 2>/dev/null | head -40 || true
+  echo "--- weston.log"
+  tail -20 "$dir/weston.log"
+  exit 1
+}
+
+start_xvfb 1280x1024
+export XDG_RUNTIME_DIR=$dir/runtime
+mkdir -m 0700 "$XDG_RUNTIME_DIR"
+export WAYLAND_DISPLAY=countertest-test
+# --debug: weston-debug's scene graph gives each window's place and the stacking order.
+weston --backend=x11-backend.so --use-pixman --socket="$WAYLAND_DISPLAY" --idle-time=0 \
+  --width=1024 --height=768 --debug >"$dir/weston.log" 2>&1 &
+pids+=($!)
+await "weston" test -S "$XDG_RUNTIME_DIR/$WAYLAND_DISPLAY"
+
+app_dir=$dir/app
+mkdir "$app_dir"
+cp "$program" "$app_dir/countertest"
+cp "$library" "$app_dir/libzelkdrv.so"
+cp "$trend" "$app_dir/"
+ini=$app_dir/countertest.ini
+ini_line() { tr -d '\r' <"$ini" | grep -E "^$1=" || true; }
+
+# The program on Wayland alone: without DISPLAY it cannot fall back to X.
+start() {
+  (cd "$app_dir" && exec env -u DISPLAY WAYLAND_DEBUG=1 ZELKDRV_DEVICE=sim ./countertest \
+    >"$dir/countertest.log" 2>&1) &
+  app=$!
+  pids+=("$app")
+  await "the main window" place "Input/Output"
+}
+stop() {
+  kill -TERM "$app"
+  wait "$app" || fail "the program ended with status $?"
+}
+
+# The windows of the program, topmost first, as weston stacks them: "left top right bottom title".
+windows() {
+  weston-debug scene-graph 2>/dev/null | sed -n "/top-level window '.*' of countertest/{
+    s/.*top-level window '\(.*\)' of countertest.*/\1/;h;n
+    s/.*position: (\([-0-9]*\), \([-0-9]*\)) -> (\([-0-9]*\), \([-0-9]*\)).*/\1 \2 \3 \4/;G;s/\n/ /;p}"
+}
+# The place of the window titled $1: left top right bottom, decorations included.
+place() { windows | awk -v t="$1" '{ w = $5; for (i = 6; i <= NF; i++) w = w " " $i } w == t { print $1, $2, $3, $4; f = 1; exit } END { exit !f }'; }
+# Qt draws the decorations itself: 3 pixels each side and below, a title bar of 30.
+client_size() { read -r l t r b < <(place "$1") && echo "$((r - l - 6))x$((b - t - 33))"; }
+
+# 1. The stored place comes back as it was, over starts and closes, while the size changes.
+printf '[Pos]\r\nFormCounterTest=300,200,640,260\r\nFormTrend=100,50,720,420\r\n' >"$ini"
+start
+[ "$(client_size "Input/Output")" = 640x260 ] || fail "the stored size was not applied: $(client_size "Input/Output")"
+# Larger by the window's corner, as the operator would drag it.
+read -r l t r b < <(place "Input/Output")
+for step in "$((r - 2)) $((b - 2))" "$((r + 30)) $((b + 20))" "$((r + 60)) $((b + 40))"; do
+  # shellcheck disable=SC2086
+  xdotool mousemove $step
+  [ "$step" = "$((r - 2)) $((b - 2))" ] && xdotool mousedown 1
+  sleep 0.2
+done
+xdotool mouseup 1
+larger() { [ "$(client_size "Input/Output")" != 640x260 ]; }
+await "the window to be made larger" larger
+size=$(client_size "Input/Output")
+stop
+[ "$(ini_line FormCounterTest)" = "FormCounterTest=300,200,${size/x/,}" ] ||
+  fail "closed at $size, the window's bounds were written as $(ini_line FormCounterTest)"
+start
+[ "$(client_size "Input/Output")" = "$size" ] || fail "the size did not come back"
+# The trend keeps its place as well.
+read -r l t _ _ < <(place "Input/Output")
+xdotool mousemove $((l + 60)) $((t + 60)) click 1 key ctrl+t
+await "the trend" place "Trend of counter 1"
+[ "$(client_size "Trend of counter 1")" = 720x420 ] || fail "the trend's stored size was not applied"
+[ -n "$shots" ] && { sleep 2; import -window root -crop 1024x768+0+0 "$shots/wayland-trend.png"; }
+stop
+[ "$(ini_line FormCounterTest)" = "FormCounterTest=300,200,${size/x/,}" ] ||
+  fail "a second close changed the bounds to $(ini_line FormCounterTest)"
+[ "$(ini_line FormTrend)" = "FormTrend=100,50,720,420" ] ||
+  fail "the trend's bounds were written as $(ini_line FormTrend)"
+echo "the stored places came back as they were: $(ini_line FormCounterTest), $(ini_line FormTrend)"
+
+# 2. The keypad and the confirmation are tied to the main window, and stay above it.
+: >"$dir/countertest.log"
+start
+read -r l t _ _ < <(place "Input/Output")
+# Inside the window, below Qt's title bar of 30 pixels and left of 3.
+click_main() { xdotool mousemove $((l + 3 + $1)) $((t + 30 + $2)) click 1; }
+click_main 405 14 # the Multiplier
+await "the keypad" place Input
+toplevel() { sed -n "s|.*xdg_toplevel@\([0-9]*\)\.set_title(\"$1\").*|\1|p" "$dir/countertest.log" | tail -1; }
+parent_of() { sed -n "s/.*xdg_toplevel@$1\.set_parent(xdg_toplevel@\([0-9]*\)).*/\1/p" "$dir/countertest.log" | tail -1; }
+main=$(toplevel "Input/Output")
+keypad=$(toplevel Input)
+[ -n "$main" ] && [ "$(parent_of "$keypad")" = "$main" ] ||
+  fail "the keypad (xdg_toplevel@$keypad) is not tied to the main window (xdg_toplevel@$main)"
+[ -n "$shots" ] && import -window root -crop 1024x768+0+0 "$shots/wayland-keypad.png"
+click_main 100 150 # on the main window, beside the keypad
+sleep 0.5
+[ "$(windows | head -1 | cut -d' ' -f5-)" = Input ] ||
+  fail "a click on the main window put the keypad behind it: $(windows | cut -d' ' -f5- | tr '\n' ,)"
+xdotool key Escape
+no_keypad() { ! place Input; }
+await "the keypad to close" no_keypad
+click_main 294 14 # Clear
+await "the confirmation" place Warning
+confirmation=$(toplevel Warning)
+[ "$(parent_of "$confirmation")" = "$main" ] || fail "the confirmation is not tied to the main window"
+xdotool key Escape
+[ -n "$shots" ] && { sleep 0.3; import -window root -crop 1024x768+0+0 "$shots/wayland-window.png"; }
+stop
+echo "the keypad and the confirmation are tied to the main window, and the keypad stays above it"
+echo "PASS"
