@@ -52,7 +52,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "countertest: %s\n", LibraryProblem.c_str());
 
   DefaultHandler = qInstallMessageHandler(StartupMessage);
-  QApplication Qt(argc, argv);
+  TQtApplication Qt(argc, argv);
   Starting = false;
   for (const auto& [Type, Message] : PlatformMessages)
     DefaultHandler(Type, QMessageLogContext(), Message);

@@ -2,6 +2,7 @@
 
 #include "accessible.h"
 #include "atspiguard.h"
+#include "keyoffer.h"
 #include "qtstr.h"
 
 #include <QAccessible>
@@ -133,6 +134,10 @@ private:
   std::unique_ptr<QSocketNotifier> FNotifier;
   struct sigaction FPrevious[std::size(TerminationSignals)]{};
 };
+
+bool TQtApplication::notify(QObject* Receiver, QEvent* E) {
+  return KeyOffer::Take(Receiver, E) || QApplication::notify(Receiver, E);
+}
 
 TApplication::TApplication() : TComponent(nullptr) {
   // Assistive technology learns of the framework's controls from the application, which knows

@@ -3,8 +3,17 @@
 #include "forms.h"
 #include "screen.h"
 
+#include <QApplication>
 #include <QEventLoop>
 #include <memory>
+
+// Qt's application object as the framework runs it: every key goes to a screen reader first
+// (KeyOffer), before any shortcut, filter or widget of the program sees it.
+class TQtApplication : public QApplication {
+public:
+  using QApplication::QApplication;
+  bool notify(QObject* Receiver, QEvent* E) override;
+};
 
 enum TMsgDlgType { mtWarning, mtError, mtInformation, mtConfirmation };
 enum TMsgDlgBtn : unsigned { mbOK = 1, mbCancel = 2 };

@@ -1,0 +1,36 @@
+#pragma once
+
+// A screen reader hears every key before the program does. Each key press and release that comes
+// from the window system is offered to the AT-SPI registry (NotifyListenersSync), which hands it
+// to the screen readers that listen for keys (Orca); the program gets the key only when none of
+// them took it, in the order the keys were typed, and only then do its shortcuts, its dialog keys
+// and its controls see it. Qt's bridge does the same with a wait of 100 ms, after which it gives
+// the program every key it holds while the screen reader still acts on them, and a window-wide
+// shortcut fires before the bridge sees its key at all; this offer takes the keys before both.
+//
+// Keys wait up to AnswerWait for the answer. Should none come (a registry that hangs), the keys
+// held go to the program in order, stderr says so once, and for the next QuietTime keys go
+// straight to the program; then they are offered again. Without assistive technology, or where
+// its bus has no registry, every key goes to the program at once, as it always did.
+
+#include <QString>
+
+class QEvent;
+class QObject;
+
+namespace KeyOffer {
+
+inline constexpr int AnswerWait = 5000; // ms
+inline constexpr int QuietTime = 30000; // ms
+
+// Called by the application with every event before anything else sees it; true when the event
+// was taken: a key held for the screen reader, or the shortcut check of such a key (a shortcut
+// acts only once the key comes back from the screen reader).
+bool Take(QObject* Receiver, QEvent* E);
+
+// For tests: the D-Bus connection (by name) on which the registry answers, and the waits; an
+// empty name goes back to the accessibility bridge's own connection, used while assistive
+// technology is on.
+void UseRegistry(const QString& ConnectionName, int Wait = AnswerWait, int Quiet = QuietTime);
+
+} // namespace KeyOffer
