@@ -39,6 +39,14 @@ public:
 
   // Counter is 1 or 2.
   virtual ReadResult Read(int32_t Counter, Sample& Out) = 0;
+  // Whether the card can say what its count was at a moment gone by, as the simulated card can,
+  // whose motion is a function of time: the driver then takes its fixed-time samples when it is
+  // read, and needs no clock of its own. A device shows its count only as it stands.
+  virtual bool ReadsAnyTime() const { return false; }
+  // The count at Time, never earlier than a time read before; only where ReadsAnyTime.
+  virtual ReadResult ReadAt(int32_t Counter, std::chrono::nanoseconds /*Time*/, Sample& Out) {
+    return Read(Counter, Out);
+  }
   // Whether the card is there now, as the last read found it.
   virtual bool Present() const = 0;
   virtual void EnableCounter(int32_t Counter, bool Enable) = 0;

@@ -17,6 +17,7 @@ namespace zelkdrv {
 namespace {
 
 constexpr const char* DeviceVariable = "ZELKDRV_DEVICE";
+constexpr const char* BitsVariable = "ZELKDRV_COUNT_BITS";
 constexpr const char* ConfigName = "/zelkdrv/zelkdrv.conf";
 
 std::string_view Trim(std::string_view Text) {
@@ -35,9 +36,8 @@ std::optional<std::string> Variable(const EnvLookup& Env, const char* Name) {
   return std::string(Value);
 }
 
-// The number N of a name counterN, or nothing for any other name.
-std::optional<unsigned> CounterNumber(std::string_view Name) {
-  constexpr std::string_view Prefix = "counter";
+// The number N of a name PrefixN (counterN, countN), or nothing for any other name.
+std::optional<unsigned> Numbered(std::string_view Name, std::string_view Prefix) {
   if (Name.size() <= Prefix.size() || Name.substr(0, Prefix.size()) != Prefix)
     return std::nullopt;
   const std::string_view Digits = Name.substr(Prefix.size());
@@ -46,6 +46,33 @@ std::optional<unsigned> CounterNumber(std::string_view Name) {
   if (Ec != std::errc() || Ptr != Digits.data() + Digits.size())
     return std::nullopt;
   return Number;
+}
+
+std::optional<unsigned> CounterNumber(std::string_view Name) {
+  return Numbered(Name, "counter");
+}
+
+// The counts named after a device's name and a colon: "countM" or "countM,countK".
+bool ParseCounts(std::string_view Text, CardChoice& C) {
+  const auto Comma = Text.find(',');
+  const auto First = Numbered(Text.substr(0, Comma), "count");
+  if (!First)
+    return false;
+  std::optional<unsigned> Second;
+  if (Comma != std::string_view::npos && !(Second = Numbered(Text.substr(Comma + 1), "count")))
+    return false;
+  C.Counts.First = *First;
+  C.Counts.Second = Second;
+  return true;
+}
+
+std::optional<int> ParseBits(std::string_view Text) {
+  int Bits = 0;
+  auto [Ptr, Ec] = std::from_chars(Text.data(), Text.data() + Text.size(), Bits);
+  if (Text.empty() || Ec != std::errc() || Ptr != Text.data() + Text.size() || Bits < MinBits ||
+      Bits > MaxBits)
+    return std::nullopt;
+  return Bits;
 }
 
 // A line of the file as a message may show it: control characters escaped, and not too long.
@@ -114,17 +141,21 @@ struct Setting {
   std::string Source;
 };
 
-// The device named in the first configuration file there is; a file that cannot be read is
-// no card, since its owner meant to choose one.
-std::optional<Setting> ConfiguredDevice(const EnvLookup& Env, std::ostream& Err,
-                                        std::string& Problem) {
+struct Configuration {
+  std::optional<Setting> Device;
+  std::optional<Setting> Bits;
+};
+
+// The settings of the first configuration file there is; a file that cannot be read is no card
+// (Problem says why), since its owner meant to choose one.
+Configuration ReadConfiguration(const EnvLookup& Env, std::ostream& Err, std::string& Problem) {
+  Configuration Found;
   for (const std::string& Path : ConfigFiles(Env)) {
     if (!Exists(Path))
       continue;
     std::string All;
     if (!ReadConfig(Path, All, Problem))
-      return std::nullopt;
-    std::optional<Setting> Device;
+      return Found;
     // The first line that is no setting, and how many there are: a file of garbage is one line.
     std::string FirstBad;
     int Bad = 0;
@@ -136,46 +167,84 @@ std::optional<Setting> ConfiguredDevice(const EnvLookup& Env, std::ostream& Err,
         continue;
       const auto Equals = Text.find('=');
       const std::string_view Key = Trim(Text.substr(0, Equals));
-      if (Equals == std::string_view::npos || Key != "device") {
+      std::optional<Setting>* Into = Key == "device" ? &Found.Device
+                                     : Key == "bits" ? &Found.Bits
+                                                     : nullptr;
+      if (Equals == std::string_view::npos || Into == nullptr) {
         if (Bad++ == 0)
           FirstBad = std::to_string(Number) + ": ignoring \"" + Shown(Text) + '"';
         continue;
       }
-      const std::string_view Value = Trim(Text.substr(Equals + 1));
-      Device = Setting{std::string(Value), Path + ':' + std::to_string(Number)};
+      *Into =
+          Setting{std::string(Trim(Text.substr(Equals + 1))), Path + ':' + std::to_string(Number)};
     }
     if (Bad > 0)
       Err << "zelkdrv: " << Path << ':' << FirstBad
           << (Bad > 1 ? " and " + std::to_string(Bad - 1) + (Bad > 2 ? " more lines" : " more line")
                       : std::string())
-          << "; the one setting is device = sim, counterN or a folder\n";
-    return Device;
+          << "; the settings are device = sim, counterN[:countM[,countK]] or a folder, and "
+             "bits = N\n";
+    return Found;
   }
-  return std::nullopt;
+  return Found;
 }
+
+constexpr const char* DeviceForms =
+    "sim, counterN or the absolute path of a counter device's folder, either of the last two "
+    "followed by :countM or :countM,countK";
 
 CardChoice Named(const Setting& S, const std::string& Root) {
   CardChoice C;
   if (S.Value.empty()) {
-    C.Reason = S.Source + " gives no device: sim, counterN or the absolute path of a counter "
-                          "device's folder";
+    C.Reason = S.Source + " gives no device: " + DeviceForms;
     return C;
   }
-  if (S.Value == "sim") {
+  // The counts come after the last colon: a folder's own name may hold colons.
+  std::string Device = S.Value;
+  if (const auto Colon = Device.rfind(':');
+      Colon != std::string::npos && ParseCounts(std::string_view(Device).substr(Colon + 1), C))
+    Device.erase(Colon);
+  if (Device == "sim" && Device == S.Value) {
     C.What = CardChoice::Kind::Sim;
-  } else if (CounterNumber(S.Value)) {
+  } else if (CounterNumber(Device)) {
     C.What = CardChoice::Kind::Device;
     C.Name = S.Value;
-    C.Folder = Root + "/bus/counter/devices/" + S.Value;
-  } else if (S.Value.front() == '/') {
+    C.Folder = Root + "/bus/counter/devices/" + Device;
+  } else if (!Device.empty() && Device.front() == '/') {
     C.What = CardChoice::Kind::Device;
-    C.Name = C.Folder = S.Value;
+    C.Name = S.Value;
+    C.Folder = Device;
   } else {
-    C.Reason = S.Source + " gives \"" + S.Value +
-               "\", which is not sim, counterN or the absolute path of a counter device's folder";
+    C = CardChoice{};
+    C.Reason = S.Source + " gives \"" + S.Value + "\", which is not " + DeviceForms;
     return C;
   }
   C.Reason = "chosen by " + S.Source;
+  return C;
+}
+
+// The one counter device present, else the simulated card; with more, no card, with how to
+// choose.
+CardChoice Present(const EnvLookup& Env, const std::string& Root) {
+  CardChoice C;
+  const std::vector<std::string> Devices = CounterDevices(Root);
+  if (Devices.empty()) {
+    C.What = CardChoice::Kind::Sim;
+    C.Reason = "no counter device present";
+  } else if (Devices.size() == 1) {
+    C.What = CardChoice::Kind::Device;
+    C.Name = Devices.front();
+    C.Folder = Root + "/bus/counter/devices/" + C.Name;
+    C.Reason = "the only counter device present";
+  } else {
+    C.Reason = std::to_string(Devices.size()) + " counter devices present (";
+    for (std::size_t I = 0; I < Devices.size(); ++I)
+      C.Reason += (I ? ", " : "") + Devices[I];
+    // Without an absolute folder for any of them, the usual place says enough.
+    const std::vector<std::string> Files = ConfigFiles(Env);
+    C.Reason += "); choose one with ZELKDRV_DEVICE=counterN or a line device = counterN in " +
+                (Files.empty() ? std::string("~/.config") + ConfigName : Files.front());
+  }
   return C;
 }
 
@@ -226,35 +295,34 @@ std::vector<std::string> ConfigFiles(const EnvLookup& Env) {
 
 CardChoice ChooseCard(const EnvLookup& Env, std::ostream& Err) {
   const std::string Root = SysfsRoot(Env, Err);
-  if (auto Device = Variable(Env, DeviceVariable))
-    return Named(Setting{*Device, DeviceVariable}, Root);
-
-  std::string Problem;
-  if (auto Device = ConfiguredDevice(Env, Err, Problem))
-    return Named(*Device, Root);
+  std::optional<Setting> Bits;
+  if (auto Value = Variable(Env, BitsVariable))
+    Bits = Setting{*Value, BitsVariable};
   CardChoice C;
-  if (!Problem.empty()) {
-    C.Reason = Problem;
-    return C;
-  }
-
-  const std::vector<std::string> Devices = CounterDevices(Root);
-  if (Devices.empty()) {
-    C.What = CardChoice::Kind::Sim;
-    C.Reason = "no counter device present";
-  } else if (Devices.size() == 1) {
-    C.What = CardChoice::Kind::Device;
-    C.Name = Devices.front();
-    C.Folder = Root + "/bus/counter/devices/" + C.Name;
-    C.Reason = "the only counter device present";
+  if (auto Device = Variable(Env, DeviceVariable)) {
+    C = Named(Setting{*Device, DeviceVariable}, Root);
   } else {
-    C.Reason = std::to_string(Devices.size()) + " counter devices present (";
-    for (std::size_t I = 0; I < Devices.size(); ++I)
-      C.Reason += (I ? ", " : "") + Devices[I];
-    // Without an absolute folder for any of them, the usual place says enough.
-    const std::vector<std::string> Files = ConfigFiles(Env);
-    C.Reason += "); choose one with ZELKDRV_DEVICE=counterN or a line device = counterN in " +
-                (Files.empty() ? std::string("~/.config") + ConfigName : Files.front());
+    std::string Problem;
+    const Configuration File = ReadConfiguration(Env, Err, Problem);
+    if (!Problem.empty()) {
+      C.Reason = Problem;
+      return C;
+    }
+    // The file's width is its device's, or the one present's: not that of a device the
+    // variable names.
+    if (!Bits)
+      Bits = File.Bits;
+    C = File.Device ? Named(*File.Device, Root) : Present(Env, Root);
+  }
+  if (C.What == CardChoice::Kind::Device && Bits) {
+    C.Counts.Bits = ParseBits(Bits->Value);
+    C.Counts.BitsSource = Bits->Source;
+    if (!C.Counts.Bits) {
+      C = CardChoice{};
+      C.Reason = Bits->Source + " gives \"" + Bits->Value +
+                 "\", which is not a number of bits from " + std::to_string(MinBits) + " to " +
+                 std::to_string(MaxBits);
+    }
   }
   return C;
 }

@@ -1,9 +1,10 @@
 #pragma once
 
-// Which card libzelkdrv.so drives: ZELKDRV_DEVICE, else the configuration file, else the one
-// Linux counter device present, else the simulated card.
+// Which card libzelkdrv.so drives, and which counts of a device: ZELKDRV_DEVICE, else the
+// configuration file, else the one Linux counter device present, else the simulated card.
 
 #include <iosfwd>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,16 +12,33 @@
 
 namespace zelkdrv {
 
+// Which counts of a device are counters 1 and 2, and the width of those without a usable
+// ceiling where it is set.
+struct CountChoice {
+  // count0 and count1 unless the device's name goes on with ":countM" (then counter 2 is the
+  // count after it, where there is one) or ":countM,countK".
+  unsigned First = 0;
+  std::optional<unsigned> Second;
+  std::optional<int> Bits;
+  // Where the width is set, for the messages.
+  std::string BitsSource;
+};
+
 struct CardChoice {
   enum class Kind { Sim, Device, None };
   Kind What = Kind::None;
   // For a device: the folder of its files, and its name as chosen (counterN or the folder).
   std::string Folder;
   std::string Name;
+  CountChoice Counts;
   // Where the choice came from, for the message that says which card is driven; for None,
   // why there is no card.
   std::string Reason;
 };
+
+// The widths bits = N and ZELKDRV_COUNT_BITS take.
+inline constexpr int MinBits = 1;
+inline constexpr int MaxBits = 64;
 
 // The tree the counter devices are looked for in: ZELKDRV_SYSFS_ROOT when it is an absolute
 // path, else /sys.

@@ -34,7 +34,7 @@ int64_t WrapDelta(uint64_t Now, uint64_t Last, uint64_t Floor, uint64_t Modulus)
   return -static_cast<int64_t>(Modulus - Forward);
 }
 
-void Channel::Take(const Sample& S) {
+void Channel::Take(const Sample& S, bool Timed) {
   if (FHaveLast && S.Epoch == FLast.Epoch) {
     // Summed modulo 2^64: only differences of these are used, and a 64-bit counter's steps
     // may add up past what an int64 holds.
@@ -43,26 +43,32 @@ void Channel::Take(const Sample& S) {
   } else {
     // A count that starts afresh continues the reading where it stood, and the speed from
     // the new count on.
-    FHistorySize = 0;
-    FNewest = Point{};
+    Forget();
   }
   FHaveLast = true;
   FLast = S;
-  Remember(Point{S.Time, FCounted});
+  if (!Timed)
+    return;
+  FHistory[FHistoryNext] = Point{S.Time, FCounted};
+  FHistoryNext = (FHistoryNext + 1) % FHistory.size();
+  if (FHistorySize < FHistory.size())
+    ++FHistorySize;
+}
+
+void Channel::Forget() {
+  FHistorySize = 0;
 }
 
 void Channel::Lose() {
   FHaveLast = false;
-  FHistorySize = 0;
-  FNewest = Point{};
+  Forget();
 }
 
 void Channel::Restart() {
   FZeroCounted = FCounted;
   FOffset = 0.0;
   FHaveLast = false;
-  FHistorySize = 0;
-  FNewest = Point{};
+  Forget();
 }
 
 void Channel::SetReading(double Value) {
@@ -78,27 +84,24 @@ double Channel::Reading() const {
   return FOffset + static_cast<double>(Counted) * FMultiplier;
 }
 
-void Channel::Remember(Point P) {
-  FNewest = P;
-  if (FHistorySize > 0) {
-    const Point& Last = FHistory[(FHistoryNext + FHistory.size() - 1) % FHistory.size()];
-    if (P.Time - Last.Time < KeepEvery)
-      return;
-  }
-  FHistory[FHistoryNext] = P;
-  FHistoryNext = (FHistoryNext + 1) % FHistory.size();
-  if (FHistorySize < FHistory.size())
-    ++FHistorySize;
-}
-
-double Channel::Speed() const {
-  // The newest kept sample at least SpeedSpan older than the newest one of all.
-  for (std::size_t I = 1; I <= FHistorySize; ++I) {
-    const Point& P = FHistory[(FHistoryNext + FHistory.size() - I) % FHistory.size()];
-    const auto Span = FNewest.Time - P.Time;
-    if (Span < SpeedSpan)
+double Channel::Speed(std::chrono::nanoseconds Now) const {
+  if (FHistorySize == 0)
+    return 0.0;
+  const auto At = [this](std::size_t Back) -> const Point& {
+    return FHistory[(FHistoryNext + FHistory.size() - 1 - Back) % FHistory.size()];
+  };
+  const Point& Newest = At(0);
+  // No good sample for longer than the span: the last speed is no longer the counter's.
+  if (Now - Newest.Time > SpeedSpan)
+    return 0.0;
+  // The sample nearest to SpeedSpan before the newest, on a beat that may come a little late.
+  const auto Least = SpeedSpan - SamplePeriod / 2;
+  for (std::size_t Back = 1; Back < FHistorySize; ++Back) {
+    const Point& P = At(Back);
+    const auto Span = Newest.Time - P.Time;
+    if (Span < Least)
       continue;
-    const auto Moved = static_cast<int64_t>(FNewest.Counted - P.Counted);
+    const auto Moved = static_cast<int64_t>(Newest.Counted - P.Counted);
     // A still counter reads 0, never -0, whatever the sign of the multiplier.
     if (Moved == 0 || FSpeedMultiplier == 0.0)
       return 0.0;

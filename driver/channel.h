@@ -2,7 +2,7 @@
 
 // One counter as the twelve functions present it, the same over every card: the reading since
 // the last SetCounter under the multiplier, the counting direction, the wrap of the card's
-// count, and the speed from the driver's own history of timed samples.
+// count, and the speed from the samples the driver takes at its own fixed times.
 
 #include <array>
 #include <chrono>
@@ -18,11 +18,15 @@ int64_t WrapDelta(uint64_t Now, uint64_t Last, uint64_t Floor, uint64_t Modulus)
 
 class Channel {
 public:
-  // The speed is the count's change over at least this long.
-  static constexpr std::chrono::milliseconds SpeedSpan{100};
+  // The speed is the count's change over the last SpeedSpan of the fixed-time samples, taken
+  // every SamplePeriod; older than SpeedSpan, the newest of them gives a speed of 0.
+  static constexpr std::chrono::milliseconds SamplePeriod{50};
+  static constexpr std::chrono::milliseconds SpeedSpan{500};
 
-  // Takes a fresh sample of the card's count.
-  void Take(const Sample& S);
+  // Takes a fresh sample of the card's count: Timed when the driver took it at one of its own
+  // fixed times (the speed is made of these alone, so that it is the same whoever reads and
+  // how often), else a caller's read, which keeps the reading current.
+  void Take(const Sample& S, bool Timed);
   // The card has gone: the reading and the raw count hold, the speed is 0 until it is back.
   void Lose();
   // The chips were reloaded: the reading starts again at 0.
@@ -36,8 +40,8 @@ public:
   void SetReading(double Value);
 
   double Reading() const;
-  // Counts per second times the speed multiplier, signed like the reading's change.
-  double Speed() const;
+  // Counts per second times the speed multiplier, signed like the reading's change, at Now.
+  double Speed(std::chrono::nanoseconds Now) const;
   int32_t Raw() const { return FLast.Raw; }
 
 private:
@@ -46,11 +50,8 @@ private:
     // The direction-signed count then, so that the speed after a Swap is the reading's change.
     uint64_t Counted = 0;
   };
-  // Samples closer together than this are not all kept: the history then spans enough time
-  // for the speed whatever the callers' pace.
-  static constexpr std::chrono::milliseconds KeepEvery{10};
 
-  void Remember(Point P);
+  void Forget();
 
   bool FHaveLast = false;
   Sample FLast;
@@ -63,8 +64,8 @@ private:
   double FSpeedMultiplier = 1.0;
   bool FInverse = false;
 
-  Point FNewest;
-  std::array<Point, 64> FHistory{};
+  // The fixed-time samples, enough of them to span SpeedSpan with room for late ones.
+  std::array<Point, 32> FHistory{};
   std::size_t FHistoryNext = 0;
   std::size_t FHistorySize = 0;
 };

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <ostream>
+#include <utility>
 
 #include "cardchoice.h"
 #include "simcard.h"
@@ -19,7 +20,15 @@ int32_t Flag(bool Value) {
 
 } // namespace
 
+Driver::Driver(Environment E) : FEnv(std::move(E)) {}
+
+// The ticker stops, waiting for a tick under way, before the card it samples goes.
+Driver::~Driver() {
+  FTicker.reset();
+}
+
 int32_t Driver::CreateDriver(int32_t /*Reserved*/) {
+  std::lock_guard<std::mutex> Guard(FLock);
   if (FCard)
     return Flag(FCard->Present());
   FChannels = {};
@@ -34,11 +43,13 @@ int32_t Driver::CreateDriver(int32_t /*Reserved*/) {
       break;
     }
     FCard = std::make_unique<SimCard>(FEnv.Now, Config);
+    FNextSample = FEnv.Now();
     Err << "zelkdrv: card: the simulated card (" << Choice.Reason << ")\n";
     break;
   }
   case CardChoice::Kind::Device: {
-    auto Device = std::make_unique<SysfsCounter>(Choice.Folder, FEnv.Now, Err);
+    auto Device = std::make_unique<SysfsCounter>(Choice.Folder, Choice.Counts, FEnv.Now, Err,
+                                                 FEnv.Access ? *FEnv.Access : SystemFiles());
     std::string Why;
     if (!Device->Open(Why)) {
       Err << "zelkdrv: no card: " << Choice.Name << ", " << Choice.Reason
@@ -47,6 +58,8 @@ int32_t Driver::CreateDriver(int32_t /*Reserved*/) {
     }
     Err << "zelkdrv: card: " << Device->Describe() << "; " << Choice.Reason << '\n';
     FCard = std::move(Device);
+    if (FEnv.StartTicker)
+      FTicker = FEnv.StartTicker(Channel::SamplePeriod, [this] { Tick(); });
     break;
   }
   case CardChoice::Kind::None:
@@ -56,14 +69,10 @@ int32_t Driver::CreateDriver(int32_t /*Reserved*/) {
   return Flag(FCard != nullptr);
 }
 
-Channel* Driver::Poll(int32_t Counter) {
-  if (!FCard || Counter < 1 || Counter > int32_t(FChannels.size()))
-    return nullptr;
-  Channel& C = FChannels[Counter - 1];
-  Sample S;
-  switch (FCard->Read(Counter, S)) {
+void Driver::Take(int32_t Counter, ReadResult R, const Sample& S, bool Timed) {
+  switch (R) {
   case ReadResult::Good:
-    C.Take(S);
+    FChannels[Counter - 1].Take(S, Timed);
     break;
   case ReadResult::Bad:
     break;
@@ -72,15 +81,52 @@ Channel* Driver::Poll(int32_t Counter) {
       Each.Lose();
     break;
   }
-  return &C;
+}
+
+void Driver::CatchUp(std::chrono::nanoseconds Now) {
+  // Only the times whose samples the speed can still use: older ones would be dropped unseen.
+  const auto Oldest = Now - Channel::SpeedSpan - Channel::SamplePeriod;
+  if (FNextSample < Oldest)
+    FNextSample += (Oldest - FNextSample) / Channel::SamplePeriod * Channel::SamplePeriod;
+  for (; FNextSample <= Now; FNextSample += Channel::SamplePeriod)
+    for (int32_t Counter = 1; Counter <= int32_t(FChannels.size()); ++Counter) {
+      Sample S;
+      Take(Counter, FCard->ReadAt(Counter, FNextSample, S), S, true);
+    }
+}
+
+void Driver::Tick() {
+  std::lock_guard<std::mutex> Guard(FLock);
+  if (!FCard)
+    return;
+  if (FCard->ReadsAnyTime()) {
+    CatchUp(FEnv.Now());
+    return;
+  }
+  for (int32_t Counter = 1; Counter <= int32_t(FChannels.size()); ++Counter) {
+    Sample S;
+    Take(Counter, FCard->Read(Counter, S), S, true);
+  }
+}
+
+Channel* Driver::Poll(int32_t Counter) {
+  if (!FCard || Counter < 1 || Counter > int32_t(FChannels.size()))
+    return nullptr;
+  if (FCard->ReadsAnyTime())
+    CatchUp(FEnv.Now());
+  Sample S;
+  Take(Counter, FCard->Read(Counter, S), S, false);
+  return &FChannels[Counter - 1];
 }
 
 int16_t Driver::IsCardOK() {
+  std::lock_guard<std::mutex> Guard(FLock);
   Poll(1);
   return static_cast<int16_t>(FCard && FCard->Present() ? -1 : 0);
 }
 
 int32_t Driver::EnableCounter(int32_t Counter, int32_t Enable) {
+  std::lock_guard<std::mutex> Guard(FLock);
   if (Poll(Counter) == nullptr)
     return False;
   FCard->EnableCounter(Counter, Enable != 0);
@@ -88,6 +134,7 @@ int32_t Driver::EnableCounter(int32_t Counter, int32_t Enable) {
 }
 
 int32_t Driver::SetCounterMultiplier(int32_t Counter, double Multiplier) {
+  std::lock_guard<std::mutex> Guard(FLock);
   Channel* C = Poll(Counter);
   if (C == nullptr || !std::isfinite(Multiplier))
     return False;
@@ -98,6 +145,7 @@ int32_t Driver::SetCounterMultiplier(int32_t Counter, double Multiplier) {
 }
 
 int32_t Driver::SetCntSpeedMultiplier(int32_t Counter, double Multiplier) {
+  std::lock_guard<std::mutex> Guard(FLock);
   Channel* C = Poll(Counter);
   if (C == nullptr || !std::isfinite(Multiplier))
     return False;
@@ -107,6 +155,7 @@ int32_t Driver::SetCntSpeedMultiplier(int32_t Counter, double Multiplier) {
 
 // The poll first counts the movement so far under the old direction.
 int32_t Driver::SetCounterDirectionInverse(int32_t Counter, int32_t Inverse) {
+  std::lock_guard<std::mutex> Guard(FLock);
   Channel* C = Poll(Counter);
   if (C == nullptr)
     return False;
@@ -115,6 +164,7 @@ int32_t Driver::SetCounterDirectionInverse(int32_t Counter, int32_t Inverse) {
 }
 
 int32_t Driver::SetCounter(int32_t Counter, double Value) {
+  std::lock_guard<std::mutex> Guard(FLock);
   Channel* C = Poll(Counter);
   if (C == nullptr || !std::isfinite(Value))
     return False;
@@ -123,22 +173,26 @@ int32_t Driver::SetCounter(int32_t Counter, double Value) {
 }
 
 double Driver::ReadCounter(int32_t Counter) {
+  std::lock_guard<std::mutex> Guard(FLock);
   const Channel* C = Poll(Counter);
   return C ? C->Reading() : 0.0;
 }
 
 double Driver::ReadCntSpeed(int32_t Counter) {
+  std::lock_guard<std::mutex> Guard(FLock);
   const Channel* C = Poll(Counter);
-  return C ? C->Speed() : 0.0;
+  return C ? C->Speed(FEnv.Now()) : 0.0;
 }
 
 int32_t Driver::ReadCounterPhysValue(int32_t Counter) {
+  std::lock_guard<std::mutex> Guard(FLock);
   const Channel* C = Poll(Counter);
   return C ? C->Raw() : 0;
 }
 
 // The arguments select what a real card reloads; every card here reloads everything.
 int32_t Driver::LoadZelkIoCardChips(int32_t /*A*/, int32_t /*B*/, int32_t /*C*/) {
+  std::lock_guard<std::mutex> Guard(FLock);
   if (!FCard)
     return False;
   FCard->Reload();
@@ -150,6 +204,7 @@ int32_t Driver::LoadZelkIoCardChips(int32_t /*A*/, int32_t /*B*/, int32_t /*C*/)
 }
 
 int32_t Driver::EnableIO(int32_t Enable) {
+  std::lock_guard<std::mutex> Guard(FLock);
   if (!FCard)
     return False;
   FCard->EnableIO(Enable != 0);

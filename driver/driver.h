@@ -2,16 +2,22 @@
 
 // The driver behind libzelkdrv.so's twelve functions: one method for each, over the card chosen
 // when it is created (the simulated card or a Linux counter device) and one Channel per counter.
-// Its environment, clock and message stream are injected, so that tests run it on their own.
+// Its environment, clock, message stream, file access and sampling clock are injected, so that
+// tests run it on their own and at the times they choose. Its methods may be called from any
+// thread.
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <iosfwd>
 #include <memory>
+#include <mutex>
 
 #include "backend.h"
 #include "channel.h"
+#include "files.h"
 #include "simconfig.h"
+#include "ticker.h"
 
 namespace zelkdrv {
 
@@ -19,11 +25,19 @@ struct Environment {
   EnvLookup Env;
   Clock Now;
   std::ostream& Err;
+  // How a device's files are reached; the system's calls where null.
+  Files* Access = nullptr;
+  // Starts the library's own sampling of a counter device; where null, no one samples but the
+  // caller of Tick, as tests do at the times they set.
+  TickerStart StartTicker = nullptr;
 };
 
 class Driver {
 public:
-  explicit Driver(Environment E) : FEnv(std::move(E)) {}
+  explicit Driver(Environment E);
+  ~Driver();
+  Driver(const Driver&) = delete;
+  Driver& operator=(const Driver&) = delete;
 
   // Chooses the card and opens it. Once a card is open a second call only says whether it is
   // there (a device that went comes back by itself at a later read); without one, it chooses
@@ -41,13 +55,27 @@ public:
   int32_t LoadZelkIoCardChips(int32_t A, int32_t B, int32_t C);
   int32_t EnableIO(int32_t Enable);
 
+  // Takes the fixed-time samples the speed is made of: a device's every counter now (the
+  // library's own clock calls this every Channel::SamplePeriod while it drives a device), the
+  // simulated card's up to now.
+  void Tick();
+
 private:
   // The counter brought up to the card's count, or null (no card, or no such counter).
   Channel* Poll(int32_t Counter);
+  // Takes what a read of the card gave.
+  void Take(int32_t Counter, ReadResult R, const Sample& S, bool Timed);
+  // The simulated card's fixed-time samples up to Now that the speed can still use.
+  void CatchUp(std::chrono::nanoseconds Now);
 
+  std::mutex FLock;
   Environment FEnv;
   std::unique_ptr<Backend> FCard;
   std::array<Channel, 2> FChannels{};
+  // The next fixed time of a card that is sampled when it is read.
+  std::chrono::nanoseconds FNextSample{};
+  // Last, so that it stops first: a tick may be waiting for the lock.
+  std::unique_ptr<Ticker> FTicker;
 };
 
 } // namespace zelkdrv

@@ -1,11 +1,10 @@
 // The twelve exported functions of libzelkdrv.so, over one process-wide driver that reads the
-// real environment and the steady clock and writes its messages to stderr. Everything else in
-// the library is hidden.
+// real environment and the steady clock, writes its messages to stderr and samples a counter
+// device on a thread of its own. Everything else in the library is hidden.
 
 #include <chrono>
 #include <cstdlib>
 #include <iostream>
-#include <mutex>
 
 #include "driver.h"
 #include "zelkdrv.h"
@@ -21,69 +20,60 @@ std::chrono::nanoseconds SteadyNow() {
       std::chrono::steady_clock::now().time_since_epoch());
 }
 
-// The program calls from one thread only; the lock is for any other host that does not.
-struct Shared {
-  std::mutex Lock;
-  Driver Card{{[](const char* Name) { return std::getenv(Name); }, SteadyNow, std::cerr}};
-};
-
-Shared& Instance() {
-  static Shared S;
-  return S;
-}
-
-template <typename F> auto Locked(F&& Body) {
-  Shared& S = Instance();
-  std::lock_guard<std::mutex> Guard(S.Lock);
-  return Body(S.Card);
+// The program calls from one thread only; the driver locks for its own sampling thread and for
+// any other host that does not.
+Driver& Card() {
+  static Driver D({[](const char* Name) { return std::getenv(Name); }, SteadyNow, std::cerr,
+                   nullptr, zelkdrv::StartThreadTicker});
+  return D;
 }
 
 } // namespace
 
 ZELKDRV_EXPORT int32_t CreateDriver(int32_t Reserved) {
-  return Locked([=](Driver& D) { return D.CreateDriver(Reserved); });
+  return Card().CreateDriver(Reserved);
 }
 
 ZELKDRV_EXPORT int16_t IsCardOK(void) {
-  return Locked([](Driver& D) { return D.IsCardOK(); });
+  return Card().IsCardOK();
 }
 
 ZELKDRV_EXPORT int32_t EnableCounter(int32_t Counter, int32_t Enable) {
-  return Locked([=](Driver& D) { return D.EnableCounter(Counter, Enable); });
+  return Card().EnableCounter(Counter, Enable);
 }
 
 ZELKDRV_EXPORT int32_t SetCounterMultiplier(int32_t Counter, double Multiplier) {
-  return Locked([=](Driver& D) { return D.SetCounterMultiplier(Counter, Multiplier); });
+  return Card().SetCounterMultiplier(Counter, Multiplier);
 }
 
 ZELKDRV_EXPORT int32_t SetCntSpeedMultiplier(int32_t Counter, double Multiplier) {
-  return Locked([=](Driver& D) { return D.SetCntSpeedMultiplier(Counter, Multiplier); });
+  return Card().SetCntSpeedMultiplier(Counter, Multiplier);
 }
 
 ZELKDRV_EXPORT int32_t SetCounterDirectionInverse(int32_t Counter, int32_t Inverse) {
-  return Locked([=](Driver& D) { return D.SetCounterDirectionInverse(Counter, Inverse); });
+  return Card().SetCounterDirectionInverse(Counter, Inverse);
 }
 
 ZELKDRV_EXPORT int32_t SetCounter(int32_t Counter, double Value) {
-  return Locked([=](Driver& D) { return D.SetCounter(Counter, Value); });
+  return Card().SetCounter(Counter, Value);
 }
 
 ZELKDRV_EXPORT double ReadCounter(int32_t Counter) {
-  return Locked([=](Driver& D) { return D.ReadCounter(Counter); });
+  return Card().ReadCounter(Counter);
 }
 
 ZELKDRV_EXPORT double ReadCntSpeed(int32_t Counter) {
-  return Locked([=](Driver& D) { return D.ReadCntSpeed(Counter); });
+  return Card().ReadCntSpeed(Counter);
 }
 
 ZELKDRV_EXPORT int32_t ReadCounterPhysValue(int32_t Counter) {
-  return Locked([=](Driver& D) { return D.ReadCounterPhysValue(Counter); });
+  return Card().ReadCounterPhysValue(Counter);
 }
 
 ZELKDRV_EXPORT int32_t LoadZelkIoCardChips(int32_t A, int32_t B, int32_t C) {
-  return Locked([=](Driver& D) { return D.LoadZelkIoCardChips(A, B, C); });
+  return Card().LoadZelkIoCardChips(A, B, C);
 }
 
 ZELKDRV_EXPORT int32_t EnableIO(int32_t Enable) {
-  return Locked([=](Driver& D) { return D.EnableIO(Enable); });
+  return Card().EnableIO(Enable);
 }

@@ -1,6 +1,7 @@
 // Starts libzelkdrv.so's card the way countertest does and prints a few readings of counter 1,
-// so that the library can be checked without the program. With --list it lists the Linux
-// counter devices present and the card the library would choose.
+// so that the library can be checked without the program. With --list it lists every count of
+// the Linux counter devices present, with the name that chooses it, and the card the library
+// would choose.
 
 #include <chrono>
 #include <cinttypes>
@@ -9,6 +10,7 @@
 #include <cstring>
 #include <iostream>
 #include <string>
+#include <sys/stat.h>
 #include <thread>
 
 #include "cardchoice.h"
@@ -26,26 +28,45 @@ const char* Env(const char* Name) {
 }
 
 std::string Attribute(const std::string& Path) {
-  return zelkdrv::ReadLine(Path).value_or("-");
+  return zelkdrv::ReadLine(zelkdrv::SystemFiles(), Path).value_or("-");
 }
 
+bool IsFolder(const std::string& Path) {
+  struct stat St;
+  return ::stat(Path.c_str(), &St) == 0 && S_ISDIR(St.st_mode);
+}
+
+bool SameFolder(const std::string& A, const std::string& B) {
+  struct stat Sa, Sb;
+  return ::stat(A.c_str(), &Sa) == 0 && ::stat(B.c_str(), &Sb) == 0 && Sa.st_dev == Sb.st_dev &&
+         Sa.st_ino == Sb.st_ino;
+}
+
+// Every count of every device, with the name that makes it counter 1, and the card the library
+// would choose.
 int List() {
   const std::string Root = zelkdrv::SysfsRoot(Env, std::cerr);
+  const zelkdrv::CardChoice Choice = zelkdrv::ChooseCard(Env, std::cerr);
   const auto Devices = zelkdrv::CounterDevices(Root);
   std::printf("counter devices in %s/bus/counter/devices: %zu\n", Root.c_str(), Devices.size());
   for (const std::string& Name : Devices) {
     const std::string Folder = Root + "/bus/counter/devices/" + Name;
-    std::printf("%s  \"%s\"\n", Name.c_str(), Attribute(Folder + "/name").c_str());
-    for (int Count = 0; zelkdrv::ReadLine(Folder + "/count" + std::to_string(Count) + "/count");
-         ++Count) {
+    const zelkdrv::Parent P = zelkdrv::ParentOf(zelkdrv::SystemFiles(), Folder);
+    std::printf("%s  \"%s\"  driver %s\n", Name.c_str(), Attribute(Folder + "/name").c_str(),
+                P.Driver.empty() ? "-" : P.Driver.c_str());
+    // The width set for the card chosen is that card's alone.
+    const bool Chosen =
+        Choice.What == zelkdrv::CardChoice::Kind::Device && SameFolder(Folder, Choice.Folder);
+    for (unsigned Count = 0; IsFolder(Folder + "/count" + std::to_string(Count)); ++Count) {
       const std::string Dir = Folder + "/count" + std::to_string(Count);
-      std::printf("  count%d  \"%s\"  count %s  function %s  ceiling %s  enable %s\n", Count,
-                  Attribute(Dir + "/name").c_str(), Attribute(Dir + "/count").c_str(),
-                  Attribute(Dir + "/function").c_str(), Attribute(Dir + "/ceiling").c_str(),
-                  Attribute(Dir + "/enable").c_str());
+      const zelkdrv::CountWidth W = zelkdrv::WidthOf(
+          zelkdrv::SystemFiles(), Dir, Count, P, Chosen ? Choice.Counts : zelkdrv::CountChoice{});
+      std::printf("  count%u  \"%s\"  count %s  function %s  %s  enable %s  use %s:count%u\n",
+                  Count, Attribute(Dir + "/name").c_str(), Attribute(Dir + "/count").c_str(),
+                  Attribute(Dir + "/function").c_str(), W.Shown.c_str(),
+                  Attribute(Dir + "/enable").c_str(), Name.c_str(), Count);
     }
   }
-  const zelkdrv::CardChoice Choice = zelkdrv::ChooseCard(Env, std::cerr);
   switch (Choice.What) {
   case zelkdrv::CardChoice::Kind::Sim:
     std::printf("the card: the simulated card (%s)\n", Choice.Reason.c_str());

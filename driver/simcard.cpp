@@ -73,10 +73,9 @@ int64_t SimCard::Jump(int32_t Counter) const {
 
 // Brings every register up to the clock's time. Enabling advances first, so that the movement
 // before it is not counted.
-void SimCard::Advance() {
-  const auto Now = FNow();
-  if (Now > FLast)
-    FLast = Now;
+void SimCard::Advance(std::chrono::nanoseconds Time) {
+  if (Time > FLast)
+    FLast = Time;
   const double T = Seconds();
   for (int32_t I = 0; I < int32_t(FRegisters.size()); ++I) {
     Register& R = FRegisters[I];
@@ -88,9 +87,13 @@ void SimCard::Advance() {
 }
 
 ReadResult SimCard::Read(int32_t Counter, Sample& Out) {
+  return ReadAt(Counter, FNow(), Out);
+}
+
+ReadResult SimCard::ReadAt(int32_t Counter, std::chrono::nanoseconds Time, Sample& Out) {
   if (Counter < 1 || Counter > int32_t(FRegisters.size()))
     return ReadResult::Bad;
-  Advance();
+  Advance(Time);
   const Register& R = FRegisters[Counter - 1];
   // The register is 32 bits wide and wraps.
   const uint32_t Count = static_cast<uint32_t>(R.Start) + static_cast<uint32_t>(R.Count);

@@ -29,6 +29,8 @@ public:
   SimCard(Clock Now, const SimConfig& Config);
 
   ReadResult Read(int32_t Counter, Sample& Out) override;
+  bool ReadsAnyTime() const override { return true; }
+  ReadResult ReadAt(int32_t Counter, std::chrono::nanoseconds Time, Sample& Out) override;
   bool Present() const override { return true; }
   // A disabled counter's register stands still.
   void EnableCounter(int32_t Counter, bool Enable) override;
@@ -48,7 +50,9 @@ private:
   double Seconds() const;
   int64_t Input(int32_t Counter, double T) const;
   int64_t Jump(int32_t Counter) const;
-  void Advance();
+  // Brings every register up to Time, or to the clock's time.
+  void Advance(std::chrono::nanoseconds Time);
+  void Advance() { Advance(FNow()); }
 
   Clock FNow;
   SimConfig FConfig;

@@ -7,7 +7,6 @@
 #include <ostream>
 #include <string_view>
 #include <sys/stat.h>
-#include <unistd.h>
 #include <utility>
 
 namespace zelkdrv {
@@ -35,55 +34,83 @@ std::string Printable(std::string_view Text) {
   return Out;
 }
 
-std::string ReasonFor(int Error) {
+// Why a file could not be opened or read, and for a want of rights, what grants them.
+std::string ReasonFor(int Error, const char* Grants) {
+  if (Error == NotAFile)
+    return "not an attribute file";
   std::string Reason = std::strerror(Error);
   if (Error == EACCES || Error == EPERM)
-    Reason += std::string("; ") + UdevRuleHint;
+    Reason += std::string("; ") + Grants;
   return Reason;
 }
 
-constexpr int NotAFile = -2;
-
-// An attribute opened without blocking; -1 with errno when it cannot be, NotAFile when it is no
-// regular file, as every attribute sysfs shows is: a folder named by the user might hold a pipe,
-// or a device whose opening does something, where an attribute belongs.
-int OpenAttribute(const std::string& Path, int Flags) {
-  struct stat St;
-  const int Found = (Flags & O_NOFOLLOW) ? ::lstat(Path.c_str(), &St) : ::stat(Path.c_str(), &St);
-  // A link that must not be followed fails to open, as it should.
-  if (Found == 0 && !S_ISREG(St.st_mode) && !S_ISLNK(St.st_mode))
-    return NotAFile;
-  const int Fd = ::open(Path.c_str(), Flags | O_CLOEXEC | O_NONBLOCK);
-  if (Fd < 0)
-    return -1;
-  if (::fstat(Fd, &St) != 0 || !S_ISREG(St.st_mode)) {
-    ::close(Fd);
-    return NotAFile;
-  }
-  return Fd;
+std::string Top(int Bits) {
+  return std::to_string(Bits == 64 ? ~uint64_t{0} : (uint64_t{1} << Bits) - 1);
 }
 
 } // namespace
 
-std::optional<std::string> ReadLine(const std::string& Path, bool* NotFile) {
-  const int Fd = OpenAttribute(Path, O_RDONLY);
-  if (Fd == NotAFile && NotFile != nullptr)
-    *NotFile = true;
-  if (Fd < 0)
-    return std::nullopt;
-  char Buf[256];
-  const ssize_t N = ::pread(Fd, Buf, sizeof Buf, 0);
-  ::close(Fd);
-  if (N < 0)
-    return std::nullopt;
-  std::string Text(Buf, static_cast<std::size_t>(N));
-  return Text.substr(0, Text.find('\n'));
+CountWidth WidthOf(Files& F, const std::string& Dir, unsigned Number, const Parent& P,
+                   const CountChoice& Choice) {
+  CountWidth W;
+  // What is wrong with the ceiling, where it is there but of no use; said with the width taken
+  // instead.
+  std::string Unusable;
+  bool AtZero = false;
+  int CeilingError = 0;
+  if (const auto Ceiling = ReadLine(F, Dir + "/ceiling", &CeilingError)) {
+    int FloorError = 0;
+    const auto FloorText = ReadLine(F, Dir + "/floor", &FloorError);
+    const auto Ceil = ParseCount(*Ceiling);
+    const auto Floor = FloorText              ? ParseCount(*FloorText)
+                       : FloorError == ENOENT ? std::optional<uint64_t>(0)
+                                              : std::nullopt;
+    if (!FloorText && FloorError != ENOENT) {
+      Unusable = Dir + "/floor: " + ReasonFor(FloorError, ReadRightsHint);
+    } else if (Ceil && Floor && *Ceil > *Floor) {
+      W.Bounded = true;
+      W.Floor = *Floor;
+      W.Modulus = *Ceil - *Floor + 1; // 0 stands for 2^64
+      W.Shown = "ceiling " + std::to_string(*Ceil) +
+                (*Floor > 0 ? ", floor " + std::to_string(*Floor) : std::string());
+      return W;
+    } else if (Ceil == uint64_t{0}) {
+      AtZero = true;
+    } else {
+      Unusable = Dir + "/ceiling \"" + Printable(*Ceiling) + "\" is no ceiling above the floor";
+    }
+  } else if (CeilingError != ENOENT) {
+    Unusable = Dir + "/ceiling: " + ReasonFor(CeilingError, ReadRightsHint);
+  }
+
+  int Bits = 32;
+  if (Choice.Bits) {
+    Bits = *Choice.Bits;
+    W.Shown = std::to_string(Bits) + " bits, as " + Choice.BitsSource + " sets";
+  } else if (const auto Known = KnownWidth(P, Number)) {
+    Bits = *Known;
+    W.Shown = std::to_string(Bits) + " bits, as " + P.Driver + " counts";
+  } else {
+    W.Shown = "its low 32 bits: no ceiling, and a width not known, which bits = N sets";
+  }
+  W.Modulus = Bits == 64 ? 0 : uint64_t{1} << Bits;
+  if (AtZero)
+    W.Problem = Dir + "/ceiling is 0: the device wraps the count at 0, so it counts nothing " +
+                "until a ceiling is written (as root: echo " + Top(Bits) + " > " + Dir +
+                "/ceiling, then Clear); meanwhile its " + std::to_string(Bits) + " bits are taken";
+  else if (!Unusable.empty())
+    W.Problem = Unusable + "; taking its " + std::to_string(Bits) + " bits";
+  return W;
 }
 
-SysfsCounter::SysfsCounter(std::string Folder, Clock Now, std::ostream& Err)
-    : FFolder(std::move(Folder)), FNow(std::move(Now)), FErr(Err) {
-  for (std::size_t I = 0; I < FCounts.size(); ++I)
-    FCounts[I].Dir = FFolder + "/count" + std::to_string(I);
+SysfsCounter::SysfsCounter(std::string Folder, const CountChoice& Choice, Clock Now,
+                           std::ostream& Err, Files& F)
+    : FFolder(std::move(Folder)), FChoice(Choice), FNow(std::move(Now)), FErr(Err), FFiles(F) {
+  FCounts[0].Number = Choice.First;
+  FCounts[1].Number = Choice.Second.value_or(Choice.First + 1);
+  FCounts[1].Named = Choice.Second.has_value();
+  for (Count& C : FCounts)
+    C.Dir = FFolder + "/count" + std::to_string(C.Number);
 }
 
 SysfsCounter::~SysfsCounter() {
@@ -93,9 +120,9 @@ SysfsCounter::~SysfsCounter() {
 void SysfsCounter::Close() {
   for (Count& C : FCounts) {
     if (C.Value >= 0)
-      ::close(C.Value);
+      FFiles.Close(C.Value);
     if (C.Enable >= 0)
-      ::close(C.Enable);
+      FFiles.Close(C.Enable);
     C.Value = C.Enable = -1;
     C.Exists = false;
   }
@@ -103,15 +130,12 @@ void SysfsCounter::Close() {
 
 bool SysfsCounter::OpenCount(Count& C, bool Required, std::string& Why) {
   const std::string Path = C.Dir + "/count";
-  C.Value = OpenAttribute(Path, O_RDONLY);
-  if (C.Value == NotAFile) {
-    Why = Path + ": not an attribute file";
-    C.Value = -1;
-    return false;
-  }
+  C.Value = OpenAttribute(FFiles, Path, O_RDONLY);
   if (C.Value < 0) {
-    if (Required || errno != ENOENT)
-      Why = Path + ": " + ReasonFor(errno);
+    const int Error = C.Value == NotAFile ? NotAFile : errno;
+    C.Value = -1;
+    if (Required || Error != ENOENT)
+      Why = Path + ": " + ReasonFor(Error, ReadRightsHint);
     return false;
   }
   C.Exists = true;
@@ -119,54 +143,32 @@ bool SysfsCounter::OpenCount(Count& C, bool Required, std::string& Why) {
   // Without the right to write enable the counter can still be read. Written only where it is
   // a file of its own, never through a link.
   const std::string EnablePath = C.Dir + "/enable";
-  C.Enable = OpenAttribute(EnablePath, O_RDWR | O_NOFOLLOW);
+  C.Enable = OpenAttribute(FFiles, EnablePath, O_RDWR | O_NOFOLLOW);
   C.EnableWritable = C.Enable >= 0;
   if (C.Enable == -1 && (errno == EACCES || errno == EPERM || errno == EROFS))
-    C.Enable = OpenAttribute(EnablePath, O_RDONLY | O_NOFOLLOW);
+    C.Enable = OpenAttribute(FFiles, EnablePath, O_RDONLY | O_NOFOLLOW);
   C.EnableNotFile = C.Enable == NotAFile;
   if (C.EnableNotFile)
     C.Enable = -1;
 
-  // A count wraps at its ceiling when it has one; else only its low 32 bits are taken as
-  // moving smoothly, since a driver may show a signed 32-bit count sign-extended. A ceiling at
-  // the floor, as an unconfigured one may read, would let nothing move: it is no ceiling.
-  C.Bounded = false;
-  C.Floor = 0;
-  C.Modulus = uint64_t{1} << 32;
-  std::string NoCeiling;
-  bool CeilingNotFile = false, FloorNotFile = false;
-  if (auto Ceiling = ReadLine(C.Dir + "/ceiling", &CeilingNotFile)) {
-    const auto Top = ParseCount(*Ceiling);
-    const auto FloorText = ReadLine(C.Dir + "/floor", &FloorNotFile);
-    const auto Bottom = FloorText ? ParseCount(*FloorText) : std::optional<uint64_t>(0);
-    if (FloorNotFile) {
-      NoCeiling = C.Dir + "/floor: not an attribute file";
-    } else if (Top && Bottom && *Top > *Bottom) {
-      C.Bounded = true;
-      C.Floor = *Bottom;
-      C.Modulus = *Top - *Bottom + 1; // 0 stands for 2^64
-    } else {
-      NoCeiling = C.Dir + "/ceiling \"" + Printable(*Ceiling) + "\" is no ceiling above the floor";
-    }
-  } else if (CeilingNotFile) {
-    NoCeiling = C.Dir + "/ceiling: not an attribute file";
-  }
+  C.Width = WidthOf(FFiles, C.Dir, C.Number, FParent, FChoice);
   // Not again on every Clear, only after a good ceiling in between.
-  if (!NoCeiling.empty() && !C.SaidCeiling)
-    FErr << "zelkdrv: " << NoCeiling << "; taking the count's low 32 bits\n";
-  C.SaidCeiling = !NoCeiling.empty();
+  if (!C.Width.Problem.empty() && !C.SaidCeiling)
+    FErr << "zelkdrv: " << C.Width.Problem << '\n';
+  C.SaidCeiling = !C.Width.Problem.empty();
   return true;
 }
 
 bool SysfsCounter::Open(std::string& Why) {
   Close();
+  FParent = ParentOf(FFiles, FFolder);
   if (!OpenCount(FCounts[0], true, Why)) {
     Close();
     return false;
   }
   std::string Second;
   Count& Two = FCounts[1];
-  if (!OpenCount(Two, false, Second) && !Second.empty() && !Two.SaidUnreadable)
+  if (!OpenCount(Two, Two.Named, Second) && !Second.empty() && !Two.SaidUnreadable)
     FErr << "zelkdrv: counter 2 reads 0: " << Second << '\n';
   Two.SaidUnreadable = !Second.empty();
   FGone = false;
@@ -176,12 +178,16 @@ bool SysfsCounter::Open(std::string& Why) {
 
 std::string SysfsCounter::Describe() const {
   std::string Text = FFolder;
-  if (auto Name = ReadLine(FFolder + "/name"))
+  if (auto Name = ReadLine(FFiles, FFolder + "/name"))
     Text += " (\"" + *Name + "\")";
-  Text += ", count0 as counter 1";
-  Text += FCounts[1].Exists ? ", count1 as counter 2" : ", no count1 (counter 2 reads 0)";
-  if (!FCounts[0].Bounded)
-    Text += "; count0 has no ceiling, its low 32 bits wrap";
+  Text += ", driver " + (FParent.Driver.empty() ? std::string("unknown") : FParent.Driver);
+  const std::string One = "count" + std::to_string(FCounts[0].Number);
+  const std::string Two = "count" + std::to_string(FCounts[1].Number);
+  Text += ", " + One + " as counter 1 (" + FCounts[0].Width.Shown + ")";
+  if (FCounts[1].Exists)
+    Text += ", " + Two + " as counter 2 (" + FCounts[1].Width.Shown + ")";
+  else
+    Text += ", no " + Two + " (counter 2 reads 0)";
   return Text;
 }
 
@@ -193,9 +199,10 @@ void SysfsCounter::MarkGone(const std::string& Why) {
   FGone = true;
   FErr << "zelkdrv: the card has gone (" << Why << "); the last reading holds meanwhile\n";
   // What the device that comes back is like is said afresh.
-  for (Count& C : FCounts)
-    C.SaidGarbage = C.SaidDisabled = C.SaidEnableFailed = C.SaidCeiling = C.SaidUnreadable =
-        C.SaidReadFailed = false;
+  for (Count& C : FCounts) {
+    C.SaidEnable = C.SaidCeiling = C.SaidUnreadable = false;
+    C.Garbage = C.ReadFailed = Notice();
+  }
 }
 
 bool SysfsCounter::TryReopen() {
@@ -212,8 +219,7 @@ bool SysfsCounter::TryReopen() {
 
 void SysfsCounter::EnableAsAsked() {
   for (Count& C : FCounts)
-    if (C.Wanted)
-      SetEnable(C, *C.Wanted);
+    Settle(C);
 }
 
 ReadResult SysfsCounter::Read(int32_t Counter, Sample& Out) {
@@ -228,14 +234,16 @@ ReadResult SysfsCounter::Read(int32_t Counter, Sample& Out) {
     Out.Epoch = FEpoch;
     return ReadResult::Good;
   }
+  if (C.Unsettled)
+    Settle(C);
 
   char Buf[MaxText];
-  const ssize_t N = ::pread(C.Value, Buf, sizeof Buf, 0);
+  const ssize_t N = FFiles.Read(C.Value, Buf, sizeof Buf);
+  const int Error = errno;
   const auto Time = FNow();
   // Named only in messages: no string is made on a good read.
   const auto Path = [&C] { return C.Dir + "/count"; };
   if (N < 0) {
-    const int Error = errno;
     if (Error == EINTR || Error == EAGAIN)
       return ReadResult::Bad;
     // A removed device answers ENODEV; any other failure is the driver's, on a device that is
@@ -244,12 +252,12 @@ ReadResult SysfsCounter::Read(int32_t Counter, Sample& Out) {
       MarkGone(Path() + ": " + std::strerror(Error));
       return ReadResult::Gone;
     }
-    if (!C.SaidReadFailed)
-      FErr << "zelkdrv: " << Path() << " cannot be read (" << std::strerror(Error)
-           << "); the last reading holds\n";
-    C.SaidReadFailed = true;
+    C.ReadFailed.Came(Time, FErr, [&] {
+      return Path() + " cannot be read (" + std::strerror(Error) + "); the last reading holds";
+    });
     return ReadResult::Bad;
   }
+  C.ReadFailed.Went();
   // A file system that keeps a removed file readable through an open descriptor: the device's
   // folder has gone all the same.
   struct stat St;
@@ -260,47 +268,76 @@ ReadResult SysfsCounter::Read(int32_t Counter, Sample& Out) {
   const std::string_view Text(Buf, static_cast<std::size_t>(N));
   const auto Value = ParseCount(Text);
   if (!Value || N == ssize_t(sizeof Buf)) {
-    if (!C.SaidGarbage)
-      FErr << "zelkdrv: " << Path() << " holds no count (\"" << Printable(Text)
-           << "\"); the last reading holds\n";
-    C.SaidGarbage = true;
+    C.Garbage.Came(Time, FErr, [&] {
+      return Path() + " holds no count (\"" + Printable(Text) + "\"); the last reading holds";
+    });
     return ReadResult::Bad;
   }
-  C.SaidGarbage = C.SaidReadFailed = false;
+  C.Garbage.Went();
   Out.Count = *Value;
-  Out.Floor = C.Floor;
-  Out.Modulus = C.Modulus;
+  Out.Floor = C.Width.Floor;
+  Out.Modulus = C.Width.Modulus;
   Out.Raw = static_cast<int32_t>(static_cast<uint32_t>(*Value));
   Out.Time = Time;
   Out.Epoch = FEpoch;
   return ReadResult::Good;
 }
 
-void SysfsCounter::SetEnable(Count& C, bool Enable) {
+void SysfsCounter::Settle(Count& C) {
+  C.Unsettled = false;
+  if (!C.Exists || !C.Wanted)
+    return;
   const std::string Path = C.Dir + "/enable";
-  if (C.Exists && C.EnableNotFile && !C.SaidEnableFailed) {
-    FErr << "zelkdrv: cannot write " << Path << ": not an attribute file\n";
-    C.SaidEnableFailed = true;
-  }
-  if (!C.Exists || C.Enable < 0)
-    return;
-  if (C.EnableWritable) {
-    const char* Text = Enable ? "1\n" : "0\n";
-    if (::pwrite(C.Enable, Text, 2, 0) == 2)
-      return;
-    if (!C.SaidEnableFailed)
-      FErr << "zelkdrv: cannot write " << Path << ": " << ReasonFor(errno) << '\n';
-    C.SaidEnableFailed = true;
+  if (C.EnableNotFile) {
+    if (!C.SaidEnable)
+      FErr << "zelkdrv: cannot write " << Path << ": not an attribute file\n";
+    C.SaidEnable = true;
     return;
   }
+  // Without an enable the count always counts.
+  if (C.Enable < 0)
+    return;
+  const bool Want = *C.Wanted;
+  // What it reads: 0, 1, or -1 when that cannot be told.
+  int Reads = -1;
   char Buf[MaxText];
-  const ssize_t N = ::pread(C.Enable, Buf, sizeof Buf, 0);
-  const auto Value = N > 0 ? ParseCount(std::string_view(Buf, std::size_t(N))) : std::nullopt;
-  if (Enable && Value == uint64_t{0} && !C.SaidDisabled) {
-    FErr << "zelkdrv: the counter is disabled and does not count: " << Path
-         << " reads 0 and this user may not write it; " << UdevRuleHint << '\n';
-    C.SaidDisabled = true;
+  if (const ssize_t N = FFiles.Read(C.Enable, Buf, sizeof Buf); N > 0)
+    if (const auto Value = ParseCount(std::string_view(Buf, std::size_t(N))); Value && *Value <= 1)
+      Reads = int(*Value);
+  int Error = 0;
+  if (Reads != int(Want)) {
+    if (!C.EnableWritable) {
+      // The rights may have come since.
+      const int Fd = OpenAttribute(FFiles, Path, O_RDWR | O_NOFOLLOW);
+      if (Fd >= 0) {
+        FFiles.Close(C.Enable);
+        C.Enable = Fd;
+        C.EnableWritable = true;
+      } else {
+        Error = Fd == NotAFile ? NotAFile : errno;
+      }
+    }
+    if (C.EnableWritable && FFiles.Write(C.Enable, Want ? "1\n" : "0\n", 2) != 2)
+      Error = errno;
+    if (Error != 0) {
+      C.Unsettled = true;
+      if (C.SaidEnable)
+        return;
+      C.SaidEnable = true;
+      if (Want && Reads == 0 && (Error == EACCES || Error == EPERM))
+        FErr << "zelkdrv: the counter is disabled and does not count: " << Path
+             << " reads 0 and this user may not write it; " << UdevRuleHint
+             << "; it is written as soon as it may be\n";
+      else
+        FErr << "zelkdrv: cannot write " << Want << " to " << Path << ": "
+             << ReasonFor(Error, UdevRuleHint) << "; tried again while it reads otherwise\n";
+      return;
+    }
   }
+  if (C.SaidEnable)
+    FErr << "zelkdrv: " << Path << " is " << Want << " now: the counter "
+         << (Want ? "counts" : "stands still") << '\n';
+  C.SaidEnable = false;
 }
 
 // Asked while the device is gone, it is written when the device is back.
@@ -310,7 +347,7 @@ void SysfsCounter::EnableCounter(int32_t Counter, bool Enable) {
   Count& C = FCounts[Counter - 1];
   C.Wanted = Enable;
   if (!FGone)
-    SetEnable(C, Enable);
+    Settle(C);
 }
 
 // A counter device has no inputs and outputs of its own beside its counts.
@@ -318,7 +355,7 @@ void SysfsCounter::EnableIO(bool Enable) {
   for (Count& C : FCounts) {
     C.Wanted = Enable;
     if (!FGone)
-      SetEnable(C, Enable);
+      Settle(C);
   }
 }
 

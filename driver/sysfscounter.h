@@ -1,8 +1,9 @@
 #pragma once
 
-// A Linux Generic Counter device (/sys/bus/counter/devices/counterN) as the card: its count0
-// is counter 1, its count1 counter 2 (where it has none, counter 2 reads 0). The count files stay
-// open and are read with pread, so that a read costs one system call and a status check.
+// A Linux Generic Counter device (/sys/bus/counter/devices/counterN) as the card: two of its
+// counts are counters 1 and 2, count0 and count1 unless others are named (where the second does
+// not exist, counter 2 reads 0). The count files stay open and are read with pread, so that a
+// read costs one system call and a status check.
 
 #include <array>
 #include <iosfwd>
@@ -10,27 +11,52 @@
 #include <string>
 
 #include "backend.h"
+#include "cardchoice.h"
+#include "drivertable.h"
+#include "files.h"
+#include "notice.h"
 
 namespace zelkdrv {
 
-// The first line of a small attribute file, or nothing when it cannot be read or is no regular
-// file (then NotFile, where given, is set).
-std::optional<std::string> ReadLine(const std::string& Path, bool* NotFile = nullptr);
-
-// Where the example udev rule that gives the rights is described, for the messages.
+// What the messages say grants the rights a file needs: writing enable, which the example udev
+// rule gives, and reading, which every counter attribute gives everyone unless taken away.
 inline constexpr const char* UdevRuleHint =
     "the udev rule 60-countertest-counter.rules that comes with countertest gives a group "
     "these rights (README, \"On a real encoder\")";
+inline constexpr const char* ReadRightsHint =
+    "the kernel lets everyone read a counter device's attributes, so something on this machine "
+    "has taken that right: root gives it back with chmod a+r on the file (the udev rule "
+    "60-countertest-counter.rules grants only the writing of enable)";
+
+// How a count wraps: from Floor + Modulus - 1 to Floor and back, a Modulus of 0 meaning 2^64.
+struct CountWidth {
+  // At its ceiling, else at a width in bits.
+  bool Bounded = false;
+  uint64_t Floor = 0;
+  uint64_t Modulus = uint64_t{1} << 32;
+  // For the card's message and the self-check's list: "ceiling 16777215", "16 bits, as
+  // ftm-quaddec counts".
+  std::string Shown;
+  // A ceiling or floor that is there but unusable, said as a message where not empty.
+  std::string Problem;
+};
+
+// How the count Number in Dir, of a device that belongs to P, wraps: at its ceiling where it
+// shows a usable one, else at the width the choice sets, else at the width its driver counts
+// in, else at its low 32 bits.
+CountWidth WidthOf(Files& F, const std::string& Dir, unsigned Number, const Parent& P,
+                   const CountChoice& Choice);
 
 class SysfsCounter final : public Backend {
 public:
-  SysfsCounter(std::string Folder, Clock Now, std::ostream& Err);
+  SysfsCounter(std::string Folder, const CountChoice& Choice, Clock Now, std::ostream& Err,
+               Files& F = SystemFiles());
   ~SysfsCounter() override;
   SysfsCounter(const SysfsCounter&) = delete;
   SysfsCounter& operator=(const SysfsCounter&) = delete;
 
   // Opens the device's files; false, with Why naming the file, the reason and the remedy, when
-  // count0's count cannot be read.
+  // the first count cannot be read.
   bool Open(std::string& Why);
   // What the message that names the card says about it.
   std::string Describe() const;
@@ -43,37 +69,44 @@ public:
 
 private:
   struct Count {
+    unsigned Number = 0;
     std::string Dir;
+    // Named as counter 2, not only the count after counter 1's: said when it is missing.
+    bool Named = false;
     bool Exists = false;
     int Value = -1;
     int Enable = -1;
     bool EnableWritable = false;
     bool EnableNotFile = false;
-    uint64_t Floor = 0;
-    uint64_t Modulus = uint64_t{1} << 32;
-    bool Bounded = false;
-    // The enable last asked for, written again when the device is reopened: a device that
-    // comes back (an unbind and bind, a replug) starts with its own.
+    CountWidth Width;
+    // The enable last asked for, brought about again whenever the device is reopened: a device
+    // that comes back (an unbind and bind, a replug) starts with its own.
     std::optional<bool> Wanted;
-    // Each message is said once, until the state it reports ends.
-    bool SaidGarbage = false;
-    bool SaidDisabled = false;
-    bool SaidEnableFailed = false;
+    // While enable differs from Wanted, each read tries again: the rights may come later.
+    bool Unsettled = false;
+    // Why enable could not be brought about has been said; its success will be too.
+    bool SaidEnable = false;
     bool SaidCeiling = false;
     bool SaidUnreadable = false;
-    bool SaidReadFailed = false;
+    Notice Garbage;
+    Notice ReadFailed;
   };
 
   bool OpenCount(Count& C, bool Required, std::string& Why);
   void Close();
-  void SetEnable(Count& C, bool Enable);
+  // Brings enable to Wanted where it differs; written only then, since a driver may refuse a
+  // write of the value it holds (stm32-lptimer-cnt answers EBUSY).
+  void Settle(Count& C);
   void EnableAsAsked();
   void MarkGone(const std::string& Why);
   bool TryReopen();
 
   std::string FFolder;
+  CountChoice FChoice;
   Clock FNow;
   std::ostream& FErr;
+  Files& FFiles;
+  Parent FParent;
   std::array<Count, 2> FCounts;
   bool FGone = false;
   uint64_t FEpoch = 0;

@@ -51,8 +51,9 @@ TEST_F(CardChoiceTest, NothingConfiguredTakesTheOneDevicePresentElseTheSimulated
   Err.str("");
   EXPECT_EQ(Driven(), "100");
   EXPECT_EQ(Said("zelkdrv: card: " + Dir +
-                 "/bus/counter/devices/counter0 (\"interrupt-counter\")"
-                 ", count0 as counter 1, no count1 (counter 2 reads 0)"),
+                 "/bus/counter/devices/counter0 (\"interrupt-counter\"), driver interrupt-cnt"
+                 ", count0 as counter 1 (32 bits, as interrupt-cnt counts), no count1 (counter "
+                 "2 reads 0)"),
             1)
       << Err.str();
   EXPECT_EQ(Said("the only counter device present"), 1) << Err.str();
@@ -107,7 +108,7 @@ TEST_F(CardChoiceTest, TheVariableNamesTheCard) {
   } Cases[] = {
       {"counter1", "101", "; chosen by ZELKDRV_DEVICE"},
       {"counter12", "112", "; chosen by ZELKDRV_DEVICE"},
-      {Device("counter2"), "102", Device("counter2") + " (\"interrupt-counter\")"},
+      {Device("counter2"), "102", Device("counter2") + " (\"interrupt-counter\"), driver"},
       {"sim", "-1", "card: the simulated card (chosen by ZELKDRV_DEVICE)"},
       {"counter7", "none",
        "no card: counter7, chosen by ZELKDRV_DEVICE, cannot be read: " + Dir +
@@ -152,6 +153,66 @@ TEST_F(CardChoiceTest, TheConfigurationFileChoosesAndTheVariableWins) {
       << Err.str();
 }
 
+// The width of a count without a usable ceiling: the variable, else the configuration file's
+// line, which belongs to the file's device (or the one present), not to one the variable names;
+// either wins over the width the driver is known to count in. A width that is none is no card.
+TEST_F(CardChoiceTest, TheWidthIsSetByTheVariableElseByTheFile) {
+  Devices(2);
+  const std::string File = Dir + "/config/zelkdrv/zelkdrv.conf";
+  const struct {
+    const char* Device; // ZELKDRV_DEVICE, or none
+    const char* Bits;   // ZELKDRV_COUNT_BITS, or none
+    const char* Config; // the configuration file's lines, or none
+    std::string Says;
+  } Cases[] = {
+      {"counter1", nullptr, nullptr, "(32 bits, as interrupt-cnt counts)"},
+      {"counter1", "16", nullptr, "(16 bits, as ZELKDRV_COUNT_BITS sets)"},
+      {nullptr, nullptr, "device = counter1\nbits = 24\n", "(24 bits, as " + File + ":2 sets)"},
+      {nullptr, "12", "device = counter1\nbits = 24\n", "(12 bits, as ZELKDRV_COUNT_BITS sets)"},
+      {"counter1", nullptr, "device = counter0\nbits = 24\n", "(32 bits, as interrupt-cnt"},
+      {"counter1", "64", nullptr, "(64 bits, as ZELKDRV_COUNT_BITS sets)"},
+      {"counter1", "0", nullptr,
+       "no card: ZELKDRV_COUNT_BITS gives \"0\", which is not a number of bits from 1 to 64"},
+      {"counter1", "65", nullptr, "which is not a number of bits from 1 to 64"},
+      {"counter1", "16 bits", nullptr, "which is not a number of bits from 1 to 64"},
+      {nullptr, nullptr, "device = counter1\nbits =\n",
+       "no card: " + File + ":2 gives \"\", which is not a number of bits from 1 to 64"},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(::testing::Message()
+                 << (C.Device ? C.Device : "-") << " " << (C.Bits ? C.Bits : "-") << " "
+                 << (C.Config ? C.Config : "-"));
+    Err.str("");
+    Vars.erase("ZELKDRV_DEVICE");
+    Vars.erase("ZELKDRV_COUNT_BITS");
+    fs::remove_all(Dir + "/config");
+    if (C.Device)
+      Vars["ZELKDRV_DEVICE"] = C.Device;
+    if (C.Bits)
+      Vars["ZELKDRV_COUNT_BITS"] = C.Bits;
+    if (C.Config)
+      ConfigFile(Dir + "/config", C.Config);
+    Driven();
+    EXPECT_EQ(Said(C.Says), 1) << Err.str();
+  }
+}
+
+// After a device's name, ":countM" or ":countM,countK" names its counts; anything else there is
+// no card, as the simulated card with counts is.
+TEST_F(CardChoiceTest, CountsNamedWronglyAreNoCard) {
+  Devices(1);
+  for (const char* Value : {"counter0:count", "counter0:count3,", "counter0:count1,count2,count3",
+                            "counter0:countx", "counter0:Count1", "sim:count0", "counter0:"}) {
+    SCOPED_TRACE(Value);
+    Err.str("");
+    Vars["ZELKDRV_DEVICE"] = Value;
+    EXPECT_EQ(Driven(), "none");
+    EXPECT_EQ(
+        Said("ZELKDRV_DEVICE gives \"" + std::string(Value) + "\", which is not sim, counterN"), 1)
+        << Err.str();
+  }
+}
+
 // A file of many lines that are no setting: the first, its control characters shown escaped, and
 // how many more.
 TEST_F(CardChoiceTest, ManyBadLinesInTheConfigurationFileAreSaidInOneLine) {
@@ -163,7 +224,8 @@ TEST_F(CardChoiceTest, ManyBadLinesInTheConfigurationFileAreSaidInOneLine) {
   EXPECT_EQ(Driven(), "101");
   EXPECT_EQ(Said("ignoring"), 1) << Err.str().substr(0, 1000);
   EXPECT_EQ(Said(Dir + "/config/zelkdrv/zelkdrv.conf:2: ignoring \"\\x1b[7m\\x070\" and "
-                       "4999 more lines; the one setting is device = sim, counterN or a folder"),
+                       "4999 more lines; the settings are device = sim, counterN[:countM[,countK]] "
+                       "or a folder, and bits = N"),
             1)
       << Err.str().substr(0, 1000);
   EXPECT_EQ(Err.str().find_first_of("\x1b\a"), std::string::npos);

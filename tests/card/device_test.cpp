@@ -98,10 +98,12 @@ TEST_P(WrapTest, ReadingAndSpeedFollowTheWrap) {
   At(0.0);
   Driver D(Env());
   Start(D, 2.0);
-  At(0.25);
+  D.Tick();
+  At(0.5);
   Count(C.To);
+  D.Tick();
   EXPECT_DOUBLE_EQ(D.ReadCounter(1), 2.0 * double(C.Moved));
-  EXPECT_DOUBLE_EQ(D.ReadCntSpeed(1), 2.0 * double(C.Moved) / 0.25);
+  EXPECT_DOUBLE_EQ(D.ReadCntSpeed(1), 2.0 * double(C.Moved) / 0.5);
   EXPECT_EQ(D.ReadCounterPhysValue(1), C.RawTo);
 }
 
@@ -121,8 +123,9 @@ INSTANTIATE_TEST_SUITE_P(
                  INT32_MIN + 2},
         WrapCase{"SignExtendedThroughZero", nullptr, nullptr, 18446744073709551610u, 9, 15, 9},
         WrapCase{"ThirtyTwoBitsDown", nullptr, nullptr, 3, 4294967295u, -4, -1},
-        // A ceiling at the floor would let nothing move: the low 32 bits are taken instead.
-        WrapCase{"CeilingAtTheFloor", "0", nullptr, 5, 9, 4, 9}),
+        // A ceiling at the floor would let nothing move: the driver's width is taken instead.
+        WrapCase{"CeilingAtTheFloor", "0", nullptr, 5, 9, 4, 9},
+        WrapCase{"CeilingAtTheFloorWrapping", "0", nullptr, 4294967294u, 1, 3, 1}),
     [](const auto& Info) { return std::string(Info.param.Name); });
 
 // Half a turn at a time on a full 64-bit counter, the direction turned on the way: each step
@@ -151,29 +154,44 @@ TEST_F(DeviceTest, HalfTurnsOfASixtyFourBitCounterKeepTheReadingFinite) {
   }
 }
 
-TEST_F(DeviceTest, SpeedIsTheCountsChangeOverAtLeastATenthOfASecond) {
+// The driver's own samples, every 50 ms: the speed is the change over the last half second of
+// them, 0 before there is half a second, and 0 again once there has been no good sample for
+// longer than that.
+TEST_F(DeviceTest, SpeedIsTheCountsChangeOverHalfASecondOfTheDriversOwnSamples) {
   Count(0);
   At(0.0);
   Driver D(Env());
   Start(D, 1.0);
   D.SetCntSpeedMultiplier(1, 0.5);
-  // 400 counts per second, read every 20 ms: no speed until 100 ms have passed.
-  for (int Step = 1; Step <= 4; ++Step) {
-    At(Step * 0.02);
-    Count(Step * 8);
-    EXPECT_EQ(D.ReadCntSpeed(1), 0.0) << Step;
+  // 400 counts per second.
+  for (int Tick = 0; Tick <= 9; ++Tick) {
+    At(Tick * 0.05);
+    Count(Tick * 20);
+    D.Tick();
+    EXPECT_EQ(D.ReadCntSpeed(1), 0.0) << Tick;
   }
-  At(0.1);
-  Count(40);
+  At(0.5);
+  Count(200);
+  D.Tick();
+  EXPECT_DOUBLE_EQ(D.ReadCntSpeed(1), 200.0);
+  // Between two samples the speed stays what they gave, wherever the count stands.
+  At(0.52);
+  Count(900);
   EXPECT_DOUBLE_EQ(D.ReadCntSpeed(1), 200.0);
   D.SetCounterDirectionInverse(1, -1);
-  At(0.2);
-  Count(80);
-  EXPECT_DOUBLE_EQ(D.ReadCntSpeed(1), -200.0);
+  for (int Tick = 11; Tick <= 20; ++Tick) {
+    At(Tick * 0.05);
+    Count(1100 + (Tick - 11) * 20);
+    D.Tick();
+  }
+  // Over the last half second: 700 counts on to 900 before the turn, then 380 back.
+  EXPECT_DOUBLE_EQ(D.ReadCntSpeed(1), 0.5 * (700 - 380) / 0.5);
   // A still counter reads 0, not -0.
-  At(0.5);
+  for (int Tick = 21; Tick <= 31; ++Tick) {
+    At(Tick * 0.05);
+    D.Tick();
+  }
   EXPECT_EQ(D.ReadCntSpeed(1), 0.0);
-  At(0.7);
   EXPECT_FALSE(std::signbit(D.ReadCntSpeed(1)));
 }
 
@@ -183,12 +201,12 @@ TEST_F(DeviceTest, SpeedJustAfterSwapIsTheReadingsChange) {
   const struct {
     const char* Name;
     bool InverseFirst; // the direction before the turn
-    uint64_t Final;    // the count 0.2 s after 0, 100 of it before the turn at 0.15 s
-    double Speed;      // the reading's change over those 0.2 s, per second
+    uint64_t Final;    // the count 0.5 s after 0, 100 of it before the turn at 0.35 s
+    double Moved;      // the reading's change over those 0.5 s
   } Cases[] = {{"swapped, back to where it was", false, 200, 0.0},
-               {"swapped, further back", false, 300, -500.0},
+               {"swapped, further back", false, 300, -100.0},
                {"unswapped, back to where it was", true, 200, 0.0},
-               {"unswapped, further on", true, 300, 500.0}};
+               {"unswapped, further on", true, 300, 100.0}};
   for (const auto& C : Cases) {
     SCOPED_TRACE(C.Name);
     Count(0);
@@ -196,14 +214,16 @@ TEST_F(DeviceTest, SpeedJustAfterSwapIsTheReadingsChange) {
     Driver D(Env());
     Start(D);
     D.SetCounterDirectionInverse(1, C.InverseFirst ? -1 : 0);
-    At(0.15);
+    D.Tick();
+    At(0.35);
     Count(100);
-    D.ReadCounter(1);
+    D.Tick();
     D.SetCounterDirectionInverse(1, C.InverseFirst ? 0 : -1);
-    At(0.2);
+    At(0.5);
     Count(C.Final);
-    EXPECT_DOUBLE_EQ(D.ReadCounter(1), C.Speed * 0.2);
-    EXPECT_DOUBLE_EQ(D.ReadCntSpeed(1), C.Speed);
+    D.Tick();
+    EXPECT_DOUBLE_EQ(D.ReadCounter(1), C.Moved);
+    EXPECT_DOUBLE_EQ(D.ReadCntSpeed(1), C.Moved / 0.5);
   }
 }
 
@@ -216,9 +236,12 @@ TEST_F(DeviceTest, SpeedDoesNotDependOnHowOftenItIsRead) {
   Driver Seldom(Env());
   Start(Often);
   Start(Seldom);
+  Often.Tick(), Seldom.Tick();
   for (int Ms = 1; Ms <= 3000; ++Ms) {
     At(Ms / 1000.0);
     Count(1000 + 3 * Ms); // 3000 counts per second
+    if (Ms % 50 == 0)
+      Often.Tick(), Seldom.Tick();
     Often.ReadCounter(1);
     if (Ms % 300 == 0)
       Seldom.ReadCounterPhysValue(1);
@@ -312,14 +335,17 @@ TEST_F(DeviceTest, AVanishedDeviceIsNoCardUntilItIsBackThenTheReadingGoesOn) {
   At(0.0);
   Driver D(Env());
   Start(D, 0.5);
-  At(0.2);
+  D.Tick();
+  At(0.5);
   Count(540);
+  D.Tick();
   ASSERT_EQ(D.ReadCounter(1), 20.0);
   ASSERT_NE(D.ReadCntSpeed(1), 0.0);
 
   RemoveDevice();
   for (int I = 0; I < 3; ++I) {
-    At(0.3 + I * 0.1);
+    At(0.55 + I * 0.05);
+    D.Tick();
     EXPECT_EQ(D.ReadCounter(1), 20.0);
     EXPECT_EQ(D.ReadCounterPhysValue(1), 540);
     EXPECT_EQ(D.ReadCntSpeed(1), 0.0);
@@ -330,15 +356,17 @@ TEST_F(DeviceTest, AVanishedDeviceIsNoCardUntilItIsBackThenTheReadingGoesOn) {
   // Plugged in again with a count of its own: no jump, and the reading moves from there.
   AddDevice();
   Count(7);
-  At(0.6);
+  At(0.7);
+  D.Tick();
   EXPECT_NE(D.IsCardOK(), 0);
   EXPECT_EQ(D.ReadCounter(1), 20.0);
   EXPECT_EQ(D.ReadCounterPhysValue(1), 7);
   EXPECT_EQ(Said("is back;"), 1) << Err.str();
-  At(0.8);
+  At(1.2);
   Count(27);
+  D.Tick();
   EXPECT_EQ(D.ReadCounter(1), 30.0);
-  EXPECT_DOUBLE_EQ(D.ReadCntSpeed(1), 0.5 * 20 / 0.2);
+  EXPECT_DOUBLE_EQ(D.ReadCntSpeed(1), 0.5 * 20 / 0.5);
 }
 
 // The card's side: a count that starts afresh (the chips reloaded, the device plugged in again)
@@ -346,7 +374,7 @@ TEST_F(DeviceTest, AVanishedDeviceIsNoCardUntilItIsBackThenTheReadingGoesOn) {
 TEST_F(DeviceTest, TheEpochChangesWhenTheCountStartsAfresh) {
   using zelkdrv::ReadResult;
   zelkdrv::SysfsCounter Card(
-      Device(), [this] { return Now; }, Err);
+      Device(), {}, [this] { return Now; }, Err);
   std::string Why;
   ASSERT_TRUE(Card.Open(Why)) << Why;
   zelkdrv::Sample First, Again, Reloaded, Gone, Back, Second;
@@ -463,21 +491,40 @@ TEST_F(DeviceTest, ACounterThatCannotBeEnabledStillReadsAndSaysHowToGetTheRights
   EXPECT_NE(Report.find("60-countertest-counter.rules"), std::string::npos) << Report;
 }
 
-TEST_F(DeviceTest, ACountWithoutReadRightsIsNoCardAndSaysWhy) {
-  Count(10);
-  ASSERT_EQ(::chmod((Device() + "/count0/count").c_str(), 0200), 0);
-  const std::string CountFile = Dir + "/bus/counter/devices/counter0/count0/count";
-  const std::string Report = InChild(AsOrdinaryUser, [&] {
-    Driver D(Env());
-    Start(D);
-    return std::to_string(D.IsCardOK()) + " " + std::to_string(D.ReadCounter(1)) + "\n" + Err.str();
-  });
-  if (Report.rfind("skip:", 0) == 0)
-    GTEST_SKIP() << Report;
-  EXPECT_EQ(Report.substr(0, Report.find('\n')), "0 0.000000");
-  EXPECT_NE(Report.find("no card: counter0"), std::string::npos) << Report;
-  EXPECT_NE(Report.find(CountFile + ": Permission denied"), std::string::npos) << Report;
-  EXPECT_NE(Report.find("60-countertest-counter.rules"), std::string::npos) << Report;
+// Every attribute is everyone's to read unless something took that right: a count, ceiling or
+// floor that cannot be read says which file and how root gives the right back, not the udev
+// rule, which grants only the writing of enable. Without its count there is no card; without
+// its ceiling the count is taken at its driver's width.
+TEST_F(DeviceTest, AnUnreadableAttributeSaysWhichAndWhatGivesTheRight) {
+  const struct {
+    const char* File;
+    const char* Report;
+  } Cases[] = {{"count", "0 0"}, {"ceiling", "-1 10"}, {"floor", "-1 10"}};
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.File);
+    RemoveDevice();
+    AddDevice();
+    Attr("counter0", "count0/ceiling", "255");
+    Attr("counter0", "count0/floor", "0");
+    Count(10);
+    ASSERT_EQ(::chmod((Device() + "/count0/" + C.File).c_str(), 0200), 0);
+    const std::string Named = Dir + "/bus/counter/devices/counter0/count0/" + C.File;
+    const std::string Report = InChild(AsOrdinaryUser, [&] {
+      Driver D(Env());
+      Start(D);
+      return std::to_string(D.IsCardOK()) + " " + std::to_string(D.ReadCounterPhysValue(1)) + "\n" +
+             Err.str();
+    });
+    if (Report.rfind("skip:", 0) == 0)
+      GTEST_SKIP() << Report;
+    EXPECT_EQ(Report.substr(0, Report.find('\n')), C.Report);
+    EXPECT_NE(Report.find(Named + ": Permission denied; the kernel lets everyone read a counter "
+                                  "device's attributes"),
+              std::string::npos)
+        << Report;
+    EXPECT_NE(Report.find("chmod a+r"), std::string::npos) << Report;
+    EXPECT_EQ(Report.find("gives a group these rights"), std::string::npos) << Report;
+  }
 }
 
 // A folder named by the user may hold anything: a pipe must not hang the driver.
@@ -508,13 +555,13 @@ TEST_F(DeviceTest, ABadCeilingIsSaidOnceUntilItIsGood) {
     Start(D);
     for (int I = 0; I < 3; ++I)
       D.LoadZelkIoCardChips(-1, 0, 0);
-    EXPECT_EQ(Said("count0/ceiling \""), 1) << Err.str();
+    EXPECT_EQ(Said("count0/ceiling"), 1) << Err.str();
     Attr("counter0", "count0/ceiling", "255");
     D.LoadZelkIoCardChips(-1, 0, 0);
     Attr("counter0", "count0/ceiling", Bad);
     D.LoadZelkIoCardChips(-1, 0, 0);
     D.LoadZelkIoCardChips(-1, 0, 0);
-    EXPECT_EQ(Said("count0/ceiling \""), 2) << Err.str();
+    EXPECT_EQ(Said("count0/ceiling"), 2) << Err.str();
   }
 }
 

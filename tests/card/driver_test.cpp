@@ -6,6 +6,7 @@
 #include "temp_folder.h"
 #include "zelkio.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 
@@ -35,6 +36,8 @@ TEST_F(DriverBindingTest, ALookupThatMissesNamesBindsNothingAndNamesThemInOrder)
 }
 
 TEST_F(DriverBindingTest, TheSimulatedCardLoadsAndAnswersThroughTheBinding) {
+  // Whatever counter devices this machine has.
+  ASSERT_EQ(::setenv("ZELKDRV_DEVICE", "sim", 1), 0);
   ASSERT_EQ(LoadDriverLibrary(SIM_LIBRARY), "");
   fakedrv::ClearCalls();
   CreateDriver(0);

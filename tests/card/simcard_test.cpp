@@ -163,10 +163,13 @@ TEST_F(SimCardTest, AxisSwingsBackAndForthWithPauses) {
   // From the middle of the swing, out to both ends of it.
   EXPECT_NEAR(High, Amplitude, 2.0);
   EXPECT_NEAR(Low, -Amplitude, 2.0);
-  // The speed is the change over the last tenth of a second, in whole counts.
+  // The speed is the change over the last half second, in whole counts: at the top of the
+  // stroke's sine, 1.1 % below its peak.
   EXPECT_NEAR(FastestUp, Rate, Rate * 0.02);
   EXPECT_NEAR(FastestDown, -Rate, Rate * 0.02);
-  EXPECT_NEAR(LongestStill, 1.0, 0.05);
+  // A pause of a second, still for its last half: the speed's span ends in the stroke before.
+  // Its count stops a little before the pause; the samples come every 50 ms.
+  EXPECT_NEAR(LongestStill, 0.5, 0.1);
   EXPECT_EQ(Jumps, 32); // 16 s, one every half second
 }
 
@@ -279,7 +282,8 @@ TEST_F(TwinTest, ADisabledCounterDoesNotCount) {
   const double Frozen = Other.ReadCounter(1);
   const int32_t FrozenRaw = Other.ReadCounterPhysValue(1);
   Other.EnableCounter(1, 0);
-  At(0.6);
+  // Half a second later, once the speed's span holds no movement any more.
+  At(0.7);
   EXPECT_EQ(Other.ReadCounter(1), Frozen);
   EXPECT_EQ(Other.ReadCounterPhysValue(1), FrozenRaw);
   EXPECT_EQ(Other.ReadCntSpeed(1), 0.0);
@@ -422,7 +426,8 @@ TEST_F(TwinTest, LoadingTheChipsClearsCountsButKeepsTheDriverSettings) {
   Other.EnableIO(-1);
   Other.SetCounter(1, 0.0);
   const double From = Plain.ReadCounter(1);
-  for (double T : {1.3, 2.9, 3.6}) {
+  // Half a second after, the speed's span holds only what both counted.
+  for (double T : {1.4, 2.9, 3.6}) {
     At(T);
     SCOPED_TRACE(T);
     const double Moved = Plain.ReadCounter(1) - From;

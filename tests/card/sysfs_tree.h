@@ -34,27 +34,32 @@ protected:
     return Dir + "/devices/platform/encoder." + Name + "/" + Name;
   }
 
-  // Adds a device named Name ("counter0") with Counts counts, as interrupt-cnt shows them: a
-  // count, enable (written 1 here), function and name for each.
+  // Adds a device named Name ("counter0") with Counts counts, as interrupt-cnt shows them: its
+  // platform device bound to interrupt-cnt, and a count, enable (written 1 here), function and
+  // name for each.
   void AddDevice(const std::string& Name = "counter0", int Counts = 1,
                  const std::string& Label = "interrupt-counter") {
     fs::create_directories(Device(Name));
     fs::create_directories(Dir + "/bus/counter/devices");
+    fs::create_directories(Dir + "/bus/platform/drivers/interrupt-cnt");
     fs::create_symlink(Device(Name), Dir + "/bus/counter/devices/" + Name);
+    fs::create_symlink(Dir + "/bus/platform/drivers/interrupt-cnt",
+                       fs::path(Device(Name)).parent_path() / "driver");
     Attr(Name, "name", Label);
     for (int I = 0; I < Counts; ++I) {
       const std::string C = "count" + std::to_string(I);
       fs::create_directories(Device(Name) + "/" + C);
       Attr(Name, C + "/count", "0");
       Attr(Name, C + "/enable", "1");
-      Attr(Name, C + "/function", "quadrature x4");
+      Attr(Name, C + "/function", "increase");
       Attr(Name, C + "/name", "Channel " + std::to_string(I) + " Count");
     }
   }
 
+  // Its platform device goes with it, as when the card is unplugged.
   void RemoveDevice(const std::string& Name = "counter0") {
     fs::remove(Dir + "/bus/counter/devices/" + Name);
-    fs::remove_all(Device(Name));
+    fs::remove_all(fs::path(Device(Name)).parent_path());
   }
 
   // Rewrites an attribute in place, as the kernel shows a new value through the same file.

@@ -1,7 +1,8 @@
 # Runs in the QEMU guest from the share (/mnt): the card library on interrupt-cnt's counter0, as
 # root, then across an unbind and bind of the device, then as an ordinary user on a disabled
-# counter, then as one in the group the example udev rule gives the rights to. The exit status
-# is the number of failed cases.
+# counter, then as one in the group the example udev rule gives the rights to; then, with
+# ftm-quaddec's counter1 beside it, on that 16-bit count. The exit status is the number of
+# failed cases.
 run() {
   /mnt/lib/ld-linux-x86-64.so.2 --library-path /mnt/lib /mnt/kernel_guest /mnt/libzelkdrv.so "$1"
 }
@@ -27,5 +28,10 @@ echo "the rule runs: $command"
 sh -c "$(echo "$command" | sed "s|%p|${devpath#/sys}|g")" || failed=$((failed + 1))
 ls -l $device/count0/enable
 run group || failed=$((failed + 1))
+
+# A second device, whose count is 16 bits wide and shows no ceiling.
+insmod /mnt/modules/ftm-quaddec.ko && ls -d /sys/bus/counter/devices/counter1 ||
+  failed=$((failed + 1))
+run narrow || failed=$((failed + 1))
 echo "guest: $failed case(s) failed, up $(cut -d" " -f1 /proc/uptime) s"
 exit $failed

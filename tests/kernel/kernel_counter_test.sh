@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# The card library on a real Linux counter device: Debian's kernel in QEMU, with the kernel's own
-# counter core and interrupt-cnt driver built from Debian's source at test time and a counting
-# device pulsed through pc-testdev (tools/kernel-counter/). The guest program drives the library
-# through its twelve functions (tests/kernel/kernel_guest.cpp).
+# The card library on real Linux counter devices: Debian's kernel in QEMU, with the kernel's own
+# counter core and its interrupt-cnt and ftm-quaddec drivers built from Debian's source at test
+# time, a counting device pulsed through pc-testdev and a 16-bit one whose register is a page of
+# memory (tools/kernel-counter/). The guest program drives the library through its twelve
+# functions (tests/kernel/kernel_guest.cpp).
 # Usage: kernel_counter_test.sh LIBRARY GUEST_PROGRAM WORK
 set -euo pipefail
 library=$1 program=$2 work=$3
@@ -48,4 +49,5 @@ grep -q "^root: 0 failed" "$work/console.log" || { echo "FAIL: the root case did
 grep -q "^replug: 0 failed" "$work/console.log" || { echo "FAIL: the replug case did not run"; exit 1; }
 grep -q "^user: 0 failed" "$work/console.log" || { echo "FAIL: the user case did not run"; exit 1; }
 grep -q "^group: 0 failed" "$work/console.log" || { echo "FAIL: the group case did not run"; exit 1; }
+grep -q "^narrow: 0 failed" "$work/console.log" || { echo "FAIL: the narrow case did not run"; exit 1; }
 echo "PASS"

@@ -1,17 +1,21 @@
-// Runs inside a QEMU guest on the kernel's own counter device (interrupt-cnt, counter0): loads
-// libzelkdrv.so as countertest does, drives it through its twelve functions while it pulses
-// the device's interrupt line through pc-testdev, and prints one line for each check. Its exit
-// status is the number of failed checks.
-// Usage: kernel_guest LIBRARY root|replug|user|group
+// Runs inside a QEMU guest on the kernel's own counter devices (interrupt-cnt, counter0, and
+// later ftm-quaddec, counter1): loads libzelkdrv.so as countertest does, drives it through its
+// twelve functions while it pulses the interrupt line of interrupt-cnt's device through
+// pc-testdev or writes the counter register of ftm-quaddec's, and prints one line for each
+// check. Its exit status is the number of failed checks.
+// Usage: kernel_guest LIBRARY root|replug|user|group|narrow
 //   root:  readings, raw count, the 32-bit wrap of a sign-extended count, inversion, speed
 //   replug: the device unbound from its driver and bound again, which leaves it disabled
 //   user:  as an ordinary user, on a disabled counter: it reads, and says how to get the rights
 //   group: as an ordinary user in the group the example udev rule gives the rights to
+//   narrow: two devices; ftm-quaddec's 16-bit count without a ceiling, across its wrap both
+//           ways and followed while it turns fast
 
 #include <chrono>
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -44,6 +48,14 @@ struct Library {
   int32_t (*LoadZelkIoCardChips)(int32_t, int32_t, int32_t);
   int32_t (*EnableIO)(int32_t);
 };
+
+// The FlexTimer that ftm-quaddec drives in the guest is a page of memory that the kernel's
+// command line keeps out of its RAM (run-guest.sh) and the ACPI table gives the device
+// (icnt.asl); its counter register is written through /dev/mem, and the driver shows it as
+// count0's count.
+constexpr const char* Ftm = "/sys/bus/counter/devices/counter1";
+constexpr off_t FtmRegisters = 0x8000000;
+constexpr std::size_t FtmCnt = 0x04 / 4, FtmMod = 0x08 / 4;
 
 int Failures = 0;
 
@@ -173,7 +185,8 @@ void AsRoot(const Library& L, const Pulser& P, const Stderr& Err) {
   Check(L.ReadCounterPhysValue(1) == INT32_MIN + 6, "the raw count still counts up");
 
   // Pulses at a steady pace of one every 3 ms, the raw count read every 30 ms as a trend view
-  // would. The speed must match the count's change over the caller's own last 100 ms or more.
+  // would. The speed, the change over the library's own samples of the last half second, must
+  // match the count's change over the caller's own last 500 ms or more.
   using Clock = std::chrono::steady_clock;
   struct Record {
     Clock::time_point Time;
@@ -192,15 +205,16 @@ void AsRoot(const Library& L, const Pulser& P, const Stderr& Err) {
   const double Speed = L.ReadCntSpeed(1);
   const Record& Last = Records.back();
   auto Ref = Records.rbegin();
-  while (Ref != Records.rend() && Last.Time - Ref->Time < std::chrono::milliseconds(100))
+  while (Ref != Records.rend() && Last.Time - Ref->Time < std::chrono::milliseconds(500))
     ++Ref;
+  if (Ref == Records.rend())
+    --Ref;
   const double Expected =
       -0.5 * (Last.Raw - Ref->Raw) / std::chrono::duration<double>(Last.Time - Ref->Time).count();
   Check(Expected < 0 && std::abs(Speed - Expected) <= 0.15 * std::abs(Expected),
         "speed " + Num(Speed) + " against " + Num(Expected) + " from the caller's own samples");
-  std::this_thread::sleep_for(std::chrono::milliseconds(150));
-  L.ReadCntSpeed(1);
-  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  // Still for longer than the library's span and a sample.
+  std::this_thread::sleep_for(std::chrono::milliseconds(600));
   Check(L.ReadCntSpeed(1) == 0.0, "speed 0 once the pulses stop: " + Num(L.ReadCntSpeed(1)));
 
   // Through zero: from -6, shown as 18446744073709551610.
@@ -277,17 +291,105 @@ void AsUser(const Library& L, const Pulser& P, const Stderr& Err, bool InGroup) 
         "stderr says how to get the rights: " + Err.Text());
 }
 
+class FlexTimer {
+public:
+  FlexTimer() : FFd(::open("/dev/mem", O_RDWR | O_SYNC)) {
+    void* Page = FFd < 0
+                     ? MAP_FAILED
+                     : ::mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_SHARED, FFd, FtmRegisters);
+    FRegisters = Page == MAP_FAILED ? nullptr : static_cast<volatile uint32_t*>(Page);
+  }
+  bool Ok() const { return FRegisters != nullptr; }
+  void Count(uint32_t Value) const { FRegisters[FtmCnt] = Value; }
+  uint32_t Modulo() const { return FRegisters[FtmMod]; }
+
+private:
+  int FFd;
+  volatile uint32_t* FRegisters;
+};
+
+void Narrow(const Library& L, const Stderr& Err) {
+  const FlexTimer T;
+  Check(T.Ok(), std::string("its registers mapped through /dev/mem") +
+                    (T.Ok() ? "" : std::string(": ") + std::strerror(errno)));
+  if (!T.Ok())
+    return;
+  char Mod[16];
+  std::snprintf(Mod, sizeof Mod, "0x%X", T.Modulo());
+  Check(T.Modulo() == 0xFFFF, std::string("ftm-quaddec set its modulo to 0xFFFF: ") + Mod);
+  Check(::access((std::string(Ftm) + "/count0/ceiling").c_str(), F_OK) != 0 && errno == ENOENT,
+        "ftm-quaddec shows no ceiling");
+
+  L.CreateDriver(0);
+  Check(L.IsCardOK() == 0 && Err.Says("no card: 2 counter devices present (counter0, counter1)"),
+        "two devices and none chosen: no card, and says so: " + Err.Text());
+  ::setenv("ZELKDRV_DEVICE", "counter1:count0", 1);
+  T.Count(65530);
+  Start(L, 0.5);
+  Check(L.IsCardOK() != 0, "IsCardOK once counter1 is chosen");
+  Check(Err.Says("zelkdrv: card: " + std::string(Ftm) +
+                 " (\"PRP0001:01\"), driver ftm-quaddec, count0 as counter 1 (16 bits, as "
+                 "ftm-quaddec counts)"),
+        "the card is said with its width: " + Err.Text());
+  const std::string Shown = ReadFile(std::string(Ftm) + "/count0/count");
+  Check(Shown == "65530\n", "the driver shows the register as the count: " + Shown);
+
+  // Across the top both ways, then below 0 and back.
+  const struct {
+    uint32_t Count;
+    double Reading;
+  } Steps[] = {{3, 4.5}, {65530, 0.0}, {0, 3.0}, {65535, 2.5}, {60000, -2765.0}, {100, 53.0}};
+  for (const auto& S : Steps) {
+    T.Count(S.Count);
+    Check(L.ReadCounter(1) == S.Reading && L.ReadCounterPhysValue(1) == int32_t(S.Count),
+          "count " + std::to_string(S.Count) + " reads " + Num(S.Reading) + ": " +
+              Num(L.ReadCounter(1)) + ", raw " + std::to_string(L.ReadCounterPhysValue(1)));
+  }
+
+  // Turning at 60000 counts a second, a turn of the count a little over every second, with no
+  // caller reading meanwhile: the library's own samples follow every turn.
+  using Clock = std::chrono::steady_clock;
+  uint64_t Moved = 0;
+  uint32_t Count = 100;
+  const auto Begin = Clock::now();
+  auto Now = Begin;
+  std::vector<std::pair<Clock::time_point, uint64_t>> Written;
+  while ((Now = Clock::now()) - Begin < std::chrono::milliseconds(2500)) {
+    const auto Due = uint64_t(std::chrono::duration<double>(Now - Begin).count() * 60000.0);
+    Count = uint32_t((100 + Due) & 0xFFFF);
+    T.Count(Count);
+    Moved = Due;
+    if (Written.empty() || Now - Written.back().first >= std::chrono::milliseconds(1))
+      Written.emplace_back(Now, Due);
+  }
+  const double Speed = L.ReadCntSpeed(1);
+  Check(L.ReadCounter(1) == 53.0 + 0.5 * double(Moved),
+        "after " + std::to_string(Moved) + " counts it reads " + Num(53.0 + 0.5 * double(Moved)) +
+            ": " + Num(L.ReadCounter(1)));
+  auto Ref = Written.rbegin();
+  while (Ref != Written.rend() &&
+         Written.back().first - Ref->first < std::chrono::milliseconds(500))
+    ++Ref;
+  if (Ref == Written.rend())
+    --Ref;
+  const double Expected = 0.5 * double(Written.back().second - Ref->second) /
+                          std::chrono::duration<double>(Written.back().first - Ref->first).count();
+  Check(std::abs(Speed - Expected) <= 0.25 * Expected,
+        "speed " + Num(Speed) + " against " + Num(Expected) + " from its own writes");
+  Check(!Err.Says("cannot"), "nothing it cannot do: " + Err.Text());
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
   if (argc != 3) {
-    std::fputs("usage: kernel_guest LIBRARY root|replug|user|group\n", stderr);
+    std::fputs("usage: kernel_guest LIBRARY root|replug|user|group|narrow\n", stderr);
     return 2;
   }
   const std::string Mode = argv[2];
   const Pulser P;
   Check(P.Ok(), "/dev/port opened");
-  if (Mode != "root" && Mode != "replug") {
+  if (Mode == "user" || Mode == "group") {
     const gid_t Groups[] = {Encoder};
     const bool Dropped = ::setgroups(Mode == "group" ? 1 : 0, Groups) == 0 &&
                          ::setgid(Nobody) == 0 && ::setuid(Nobody) == 0;
@@ -301,6 +403,8 @@ int main(int argc, char** argv) {
     AsRoot(L, P, Err);
   else if (Mode == "replug")
     Replugged(L, P, Err);
+  else if (Mode == "narrow")
+    Narrow(L, Err);
   else
     AsUser(L, P, Err, Mode == "group");
   std::printf("%s: %d failed\n", Mode.c_str(), Failures);

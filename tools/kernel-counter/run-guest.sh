@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Boots Debian's kernel (unpacked in IMAGE) in QEMU without KVM, with the counting device of
-# icnt.asl, pc-testdev to pulse it and SHARE mounted at /mnt, runs SHARE/guest.sh there and
-# exits with its status. The console goes to stdout. WORK keeps the built pieces.
+# Boots Debian's kernel (unpacked in IMAGE) in QEMU without KVM, with the counting devices of
+# icnt.asl, pc-testdev to pulse the first and the page of memory that stands for the second's
+# registers kept out of the guest's RAM, and SHARE mounted at /mnt; runs SHARE/guest.sh there
+# and exits with its status. The console goes to stdout. WORK keeps the built pieces.
 # Usage: run-guest.sh IMAGE WORK SHARE
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -14,12 +15,13 @@ if [ ! -f "$work/icnt.aml" ] || [ "$here/icnt.asl" -nt "$work/icnt.aml" ]; then
   iasl -p "$work/icnt" "$here/icnt.asl" >"$work/iasl.log" 2>&1 || { cat "$work/iasl.log"; exit 1; }
 fi
 mkdir -p "$share/modules"
-cp "$work/modules/counter.ko" "$work/modules/interrupt-cnt.ko" "$share/modules/"
+cp "$work/modules/counter.ko" "$work/modules/interrupt-cnt.ko" "$work/modules/ftm-quaddec.ko" \
+  "$share/modules/"
 
 set +e
 timeout 300 qemu-system-x86_64 -accel tcg -m 256 -nographic -nodefaults -no-reboot \
   -serial stdio -kernel "$image/boot/vmlinuz-$abi-amd64" -initrd "$work/initramfs.cpio.gz" \
-  -append "console=ttyS0 quiet panic=-1 oops=panic" \
+  -append "console=ttyS0 quiet panic=-1 oops=panic memmap=4K\$0x8000000" \
   -acpitable file="$work/icnt.aml" -device pc-testdev \
   -device isa-debug-exit,iobase=0xf4,iosize=0x04 \
   -fsdev local,id=fs0,path="$share",security_model=none \

@@ -1,0 +1,64 @@
+#include "ticker.h"
+
+#include <condition_variable>
+#include <csignal>
+#include <mutex>
+#include <pthread.h>
+#include <thread>
+#include <utility>
+
+namespace zelkdrv {
+namespace {
+
+class ThreadTicker final : public Ticker {
+public:
+  ThreadTicker(std::chrono::nanoseconds Period, std::function<void()> Tick)
+      : FPeriod(Period), FTick(std::move(Tick)) {
+    sigset_t All, Old;
+    ::sigfillset(&All);
+    ::pthread_sigmask(SIG_SETMASK, &All, &Old);
+    FThread = std::thread([this] { Run(); });
+    ::pthread_sigmask(SIG_SETMASK, &Old, nullptr);
+  }
+
+  ~ThreadTicker() override {
+    {
+      std::lock_guard<std::mutex> Guard(FLock);
+      FStop = true;
+    }
+    FWake.notify_all();
+    FThread.join();
+  }
+
+private:
+  void Run() {
+    using Clock = std::chrono::steady_clock;
+    auto Next = Clock::now();
+    std::unique_lock<std::mutex> Guard(FLock);
+    while (!FStop) {
+      Guard.unlock();
+      FTick();
+      Guard.lock();
+      Next += FPeriod;
+      if (const auto Now = Clock::now(); Next < Now)
+        Next += (Now - Next) / FPeriod * FPeriod + FPeriod;
+      FWake.wait_until(Guard, Next, [this] { return FStop; });
+    }
+  }
+
+  std::chrono::nanoseconds FPeriod;
+  std::function<void()> FTick;
+  std::mutex FLock;
+  std::condition_variable FWake;
+  bool FStop = false;
+  std::thread FThread;
+};
+
+} // namespace
+
+std::unique_ptr<Ticker> StartThreadTicker(std::chrono::nanoseconds Period,
+                                          std::function<void()> Tick) {
+  return std::make_unique<ThreadTicker>(Period, std::move(Tick));
+}
+
+} // namespace zelkdrv

@@ -1,0 +1,119 @@
+// The library's own clock for sampling a counter device: the thread that ticks, and the driver
+// that starts it for a device and not for the simulated card.
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <functional>
+#include <memory>
+#include <pthread.h>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "sysfs_tree.h"
+#include "ticker.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Waits, up to a generous limit, for Done; no test here measures time.
+bool Eventually(const std::function<bool()>& Done) {
+  for (auto Until = std::chrono::steady_clock::now() + 20s;
+       std::chrono::steady_clock::now() < Until; std::this_thread::sleep_for(1ms))
+    if (Done())
+      return true;
+  return Done();
+}
+
+TEST(ThreadTickerTest, TicksOnAThreadOfItsOwnWithSignalsBlockedUntilDropped) {
+  std::atomic<int> Ticks{0};
+  std::atomic<bool> Elsewhere{true}, Blocked{true};
+  const auto Caller = std::this_thread::get_id();
+  auto T = zelkdrv::StartThreadTicker(std::chrono::milliseconds(5), [&] {
+    sigset_t Mask;
+    ::pthread_sigmask(SIG_BLOCK, nullptr, &Mask);
+    Blocked = Blocked && ::sigismember(&Mask, SIGTERM) == 1 && ::sigismember(&Mask, SIGINT) == 1;
+    Elsewhere = Elsewhere && std::this_thread::get_id() != Caller;
+    ++Ticks;
+  });
+  // The caller's own signals are as they were.
+  sigset_t Mask;
+  ::pthread_sigmask(SIG_BLOCK, nullptr, &Mask);
+  EXPECT_EQ(::sigismember(&Mask, SIGTERM), 0);
+  EXPECT_TRUE(Eventually([&] { return Ticks >= 5; }));
+  T.reset();
+  const int Stopped = Ticks;
+  std::this_thread::sleep_for(20ms);
+  EXPECT_EQ(Ticks, Stopped) << "a tick after the ticker was dropped";
+  EXPECT_TRUE(Elsewhere);
+  EXPECT_TRUE(Blocked);
+}
+
+// A ticker that records what it was started with and ticks when the test says.
+struct ManualTickers {
+  std::vector<std::chrono::nanoseconds> Periods;
+  std::function<void()> Tick;
+  int Running = 0;
+
+  struct Handle : zelkdrv::Ticker {
+    explicit Handle(ManualTickers& M) : Owner(M) { ++Owner.Running; }
+    ~Handle() override { --Owner.Running; }
+    ManualTickers& Owner;
+  };
+
+  zelkdrv::TickerStart Start() {
+    return [this](std::chrono::nanoseconds Period, std::function<void()> Fn) {
+      Periods.push_back(Period);
+      Tick = std::move(Fn);
+      return std::make_unique<Handle>(*this);
+    };
+  }
+};
+
+class DriverSamplingTest : public SysfsTreeTest {};
+
+// A device is sampled every 50 ms from the moment it is opened until the driver goes, and its
+// speed is made of those samples; the simulated card, whose count is a function of time, needs
+// no clock of its own.
+TEST_F(DriverSamplingTest, ADeviceIsSampledOnTheDriversOwnClock) {
+  AddDevice();
+  ManualTickers Clock;
+  {
+    auto E = Env();
+    E.StartTicker = Clock.Start();
+    Vars["ZELKDRV_DEVICE"] = "counter0";
+    zelkdrv::Driver D(E);
+    EXPECT_EQ(Clock.Running, 0);
+    Start(D);
+    ASSERT_EQ(Clock.Periods, std::vector<std::chrono::nanoseconds>{50ms});
+    EXPECT_EQ(Clock.Running, 1);
+    // Only the clock's samples make the speed; the callers' reads do not.
+    for (int Tick = 0; Tick <= 10; ++Tick) {
+      At(Tick * 0.05);
+      Count(uint64_t(Tick) * 30);
+      Clock.Tick();
+      At(Tick * 0.05 + 0.01);
+      Count(uint64_t(Tick) * 30 + 1000);
+      D.ReadCounter(1);
+      Count(uint64_t(Tick) * 30);
+      D.ReadCounter(1);
+    }
+    EXPECT_DOUBLE_EQ(D.ReadCntSpeed(1), 600.0);
+    // A second CreateDriver starts no second clock.
+    D.CreateDriver(0);
+    EXPECT_EQ(Clock.Periods.size(), 1u);
+  }
+  EXPECT_EQ(Clock.Running, 0);
+
+  Vars["ZELKDRV_DEVICE"] = "sim";
+  auto E = Env();
+  E.StartTicker = Clock.Start();
+  zelkdrv::Driver Sim(E);
+  Start(Sim);
+  EXPECT_EQ(Clock.Periods.size(), 1u);
+}
+
+} // namespace
