@@ -195,11 +195,86 @@ public:
   }
 };
 
-// Qt's own interfaces serve the controls that are Qt's own at heart: push buttons, check boxes,
-// edits and group boxes.
+// The framework's edit: its text in one run of attributes, and, where it is read-only (a display
+// whose selection only shows what the next key replaces), no selection.
+class TEditAccessible : public QAccessibleWidget, public QAccessibleTextInterface {
+public:
+  explicit TEditAccessible(QWidget* W) : QAccessibleWidget(W, QAccessible::EditableText) {}
+
+  QLineEdit* Line() const { return static_cast<QLineEdit*>(widget()); }
+  const TEdit* Edit() const { return dynamic_cast<const TEdit*>(TControl::OfWidget(widget())); }
+
+  void* interface_cast(QAccessible::InterfaceType T) override {
+    if (T == QAccessible::TextInterface)
+      return static_cast<QAccessibleTextInterface*>(this);
+    return QAccessibleWidget::interface_cast(T);
+  }
+  QString text(QAccessible::Text T) const override {
+    return T == QAccessible::Value ? Line()->text() : QAccessibleWidget::text(T);
+  }
+  QAccessible::State state() const override {
+    QAccessible::State S = QAccessibleWidget::state();
+    S.editable = !Line()->isReadOnly();
+    S.readOnly = Line()->isReadOnly();
+    S.selectableText = true;
+    return S;
+  }
+
+  QString text(int Start, int End) const override {
+    const QString S = Line()->text();
+    Start = std::clamp(Start, 0, int(S.size()));
+    End = End < 0 ? int(S.size()) : std::clamp(End, Start, int(S.size()));
+    return S.mid(Start, End - Start);
+  }
+  int characterCount() const override { return int(Line()->text().size()); }
+  int selectionCount() const override {
+    return !Line()->isReadOnly() && Line()->hasSelectedText() ? 1 : 0;
+  }
+  void selection(int Index, int* Start, int* End) const override {
+    *Start = *End = 0;
+    if (Index == 0 && selectionCount() == 1) {
+      *Start = Line()->selectionStart();
+      *End = *Start + int(Line()->selectedText().size());
+    }
+  }
+  void addSelection(int Start, int End) override { setSelection(0, Start, End); }
+  void removeSelection(int) override {
+    if (!Line()->isReadOnly())
+      Line()->deselect();
+  }
+  void setSelection(int, int Start, int End) override {
+    if (!Line()->isReadOnly())
+      Line()->setSelection(Start, End - Start);
+  }
+  int cursorPosition() const override { return Line()->cursorPosition(); }
+  void setCursorPosition(int Position) override { Line()->setCursorPosition(Position); }
+  QRect characterRect(int Offset) const override {
+    const TEdit* E = Edit();
+    if (!E || Offset < 0 || Offset >= characterCount())
+      return QRect();
+    const QRect R = E->CharacterRect(Offset);
+    return QRect(Line()->mapToGlobal(R.topLeft()), R.size());
+  }
+  int offsetAtPoint(const QPoint& Point) const override {
+    for (int I = 0; I < characterCount(); ++I)
+      if (characterRect(I).contains(Point))
+        return I;
+    return -1;
+  }
+  void scrollToSubstring(int, int) override {}
+  // The text has no attributes: one run covers it all.
+  QString attributes(int, int* Start, int* End) const override {
+    *Start = 0;
+    *End = characterCount();
+    return QString();
+  }
+};
+
+// Qt's own interfaces serve the controls that are Qt's own at heart: push buttons, check boxes
+// and group boxes.
 bool QtServesIt(const QWidget* W) {
   return qobject_cast<const QPushButton*>(W) || qobject_cast<const QCheckBox*>(W) ||
-         qobject_cast<const QLineEdit*>(W) || qobject_cast<const QGroupBox*>(W);
+         qobject_cast<const QGroupBox*>(W);
 }
 
 } // namespace
@@ -208,5 +283,7 @@ QAccessibleInterface* ControlAccessible(const QString&, QObject* Object) {
   auto* W = qobject_cast<QWidget*>(Object);
   if (!W || !dynamic_cast<TWidgetLink*>(W) || QtServesIt(W))
     return nullptr;
+  if (qobject_cast<QLineEdit*>(W))
+    return new TEditAccessible(W);
   return new TControlAccessible(W);
 }

@@ -107,18 +107,42 @@ protected:
     ShowSelectionColors();
   }
 
+public:
+  // Where character Offset of a text that fits shows: the line edit lays its text out from the
+  // left of its contents (less its text margins and the two pixels it keeps on either side),
+  // or from the right or the middle as its alignment says.
+  QRect CharacterRect(int Offset) const {
+    const QFontMetrics FM(font());
+    const QString T = text();
+    const QRect Line = TextLine();
+    int Left = Line.left();
+    const int Free = Line.width() - FM.horizontalAdvance(T);
+    if (alignment() & Qt::AlignRight)
+      Left += std::max(0, Free);
+    else if (alignment() & Qt::AlignHCenter)
+      Left += std::max(0, Free / 2);
+    const int X = Left + FM.horizontalAdvance(T.left(Offset));
+    return QRect(X, Line.top(), FM.horizontalAdvance(T.mid(Offset, 1)), Line.height());
+  }
+
 private:
   bool Fitted = false;
 
-  // Where the line edit lays out its text: its contents less its text margins, the two pixels it
-  // keeps on either side and room for the cursor after the text.
+  QRect TextLine() const {
+    QStyleOptionFrame Opt;
+    initStyleOption(&Opt);
+    const QRect R = style()
+                        ->subElementRect(QStyle::SE_LineEditContents, &Opt, this)
+                        .marginsRemoved(textMargins());
+    return R.adjusted(2, 0, -2, 0);
+  }
+
+  // Where the line edit lays out its text, less room for the cursor after the text.
   int TextRoom() const {
     QStyleOptionFrame Opt;
     initStyleOption(&Opt);
-    const QRect R = style()->subElementRect(QStyle::SE_LineEditContents, &Opt, this);
-    const QMargins M = textMargins();
     const int Cursor = style()->pixelMetric(QStyle::PM_TextCursorWidth, &Opt, this);
-    return R.width() - M.left() - M.right() - 2 * 2 - 1 - Cursor;
+    return TextLine().width() - 1 - Cursor;
   }
 };
 
@@ -369,6 +393,10 @@ void TEdit::SetFitText(bool Value) {
   auto* E = static_cast<TEditWidget*>(Widget());
   E->FitText = Value;
   E->Fit();
+}
+
+QRect TEdit::CharacterRect(int Offset) const {
+  return static_cast<TEditWidget*>(Widget())->CharacterRect(Offset);
 }
 
 bool TEdit::ReadOnly() const {

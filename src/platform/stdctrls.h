@@ -124,6 +124,9 @@ public:
   // down to 7 points; a longer text scrolls as in any edit.
   bool FitText() const;
   void SetFitText(bool Value);
+  // Where character Offset of the text shows, in the edit's own coordinates, as long as the text
+  // fits (a fitting edit's does).
+  QRect CharacterRect(int Offset) const;
 
 protected:
   void ApplyColor() override;

@@ -9,6 +9,7 @@
 #include <QTest>
 #include <QTimer>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -71,6 +72,46 @@ TEST_F(AccessibleTest, ShownTextsAreReadOnlyTextUnderNamesThatSayWhatTheyAre) {
   }
   R->SetChecked(true);
   EXPECT_TRUE(QAccessible::queryAccessibleInterface(R->Widget())->state().checked);
+}
+
+// An edit is read whole: its text comes in one run of attributes at any offset (Qt's line edit
+// gave runs of no length, along which a screen reader split the keypad's display and dropped its
+// last character). A read-only edit is a display whose selection marks for the eye what the next
+// key replaces: it tells assistive technology no selection.
+TEST_F(AccessibleTest, AnEditIsReadWholeAndAReadOnlyOneTellsNoSelection) {
+  auto* E = new TEdit(Form);
+  E->SetParent(Form);
+  E->SetBounds(10, 10, 150, 24);
+  E->SetAccessibleName("Keypad display");
+  E->SetText("0.071439");
+  E->SetSelStart(0);
+  E->SetSelLength(50);
+  QAccessibleInterface* I = QAccessible::queryAccessibleInterface(E->Widget());
+  QAccessibleTextInterface* T = I->textInterface();
+  ASSERT_NE(T, nullptr);
+  EXPECT_EQ(I->role(), QAccessible::EditableText);
+  EXPECT_EQ(I->text(QAccessible::Name), "Keypad display");
+  EXPECT_EQ(T->text(0, T->characterCount()), "0.071439");
+  for (int Offset : {0, 3, 7, 8}) {
+    int Start = -1, End = -1;
+    T->attributes(Offset, &Start, &End);
+    EXPECT_EQ(Start, 0) << Offset;
+    EXPECT_EQ(End, 8) << Offset;
+  }
+  EXPECT_FALSE(I->state().readOnly);
+  ASSERT_EQ(T->selectionCount(), 1);
+  int Start = -1, End = -1;
+  T->selection(0, &Start, &End);
+  EXPECT_EQ(std::make_pair(Start, End), std::make_pair(0, 8));
+
+  E->SetReadOnly(true);
+  EXPECT_TRUE(I->state().readOnly);
+  EXPECT_EQ(T->selectionCount(), 0);
+  EXPECT_EQ(T->text(0, -1), "0.071439");
+  // Where a point lies, and back: a screen reader's review finds the characters where they show.
+  const QRect First = T->characterRect(0), Last = T->characterRect(7);
+  EXPECT_LT(First.left(), Last.left());
+  EXPECT_EQ(T->offsetAtPoint(Last.center()), 7);
 }
 
 // Windows are frames and modal ones dialogs; a panel that holds controls is their container, not
