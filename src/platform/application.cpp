@@ -1,6 +1,7 @@
 #include "application.h"
 
 #include "accessible.h"
+#include "atspievents.h"
 #include "atspiguard.h"
 #include "keyoffer.h"
 #include "qtstr.h"
@@ -163,6 +164,7 @@ TApplication::~TApplication() {
 void TApplication::Initialize() {
   QApplication::setQuitOnLastWindowClosed(false);
   GuardAccessibilityBus();
+  TellPropertyChanges();
   LoadRegionalSettings();
 }
 

@@ -151,8 +151,10 @@ void TControl::AccessibleValueChanged() {
   QAccessible::updateAccessibility(&E);
 }
 
+// Told to assistive technology only when it changes: a screen reader speaks every change of the
+// focused control's description.
 void TControl::SetAccessibleDescription(const std::string& Value) {
-  if (FWidget)
+  if (FWidget && FWidget->accessibleDescription() != ToQString(Value))
     FWidget->setAccessibleDescription(ToQString(Value));
 }
 

@@ -5,13 +5,13 @@
 #include "formkeys.h"
 #include "keyoffer.h"
 #include "menus.h"
+#include "private_bus.h"
 #include "stdctrls.h"
 
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVirtualObject>
-#include <QProcess>
 #include <QTest>
 #include <QTimer>
 #include <functional>
@@ -51,34 +51,18 @@ public:
   }
 };
 
-// A private bus, the registry on it, and the key offer's side of it.
-class KeyOfferTest : public ::testing::Test {
+// The registry on a private bus, and the key offer's side of it.
+class KeyOfferTest : public PrivateBusTest {
 protected:
-  static void SetUpTestSuite() {
-    Bus = new QProcess;
-    Bus->start(QStringLiteral("dbus-daemon"),
-               {QStringLiteral("--session"), QStringLiteral("--nofork"),
-                QStringLiteral("--print-address=1")});
-    if (!Bus->waitForReadyRead(10000))
-      return;
-    Address = QString::fromLatin1(Bus->readLine()).trimmed();
-  }
-  static void TearDownTestSuite() {
-    QDBusConnection::disconnectFromBus(QStringLiteral("registry-side"));
-    QDBusConnection::disconnectFromBus(QStringLiteral("offer-side"));
-    Bus->terminate();
-    Bus->waitForFinished();
-    delete Bus;
-  }
   void SetUp() override {
-    if (Address.isEmpty())
-      GTEST_SKIP() << "no dbus-daemon to make a private bus with";
-    QDBusConnection Registry =
-        QDBusConnection::connectToBus(Address, QStringLiteral("registry-side"));
+    PrivateBusTest::SetUp();
+    if (IsSkipped())
+      return;
+    QDBusConnection Registry = Connection(QStringLiteral("registry-side"));
     ASSERT_TRUE(Registry.registerService(QStringLiteral("org.a11y.atspi.Registry")));
     ASSERT_TRUE(Registry.registerVirtualObject(
         QStringLiteral("/org/a11y/atspi/registry/deviceeventcontroller"), &Fake));
-    QDBusConnection::connectToBus(Address, QStringLiteral("offer-side"));
+    Connection(QStringLiteral("offer-side"));
     KeyOffer::UseRegistry(QStringLiteral("offer-side"), 300, 1000);
     Form = new TForm(&App);
     Form->SetBounds(0, 0, 300, 200);
@@ -100,16 +84,11 @@ protected:
   // Runs the event loop until Done, for at most two seconds.
   static bool Until(const std::function<bool()>& Done) { return QTest::qWaitFor(Done, 2000); }
 
-  static QProcess* Bus;
-  static QString Address;
   TApplication App;
   TFakeRegistry Fake;
   TForm* Form = nullptr;
   std::string Typed;
 };
-
-QProcess* KeyOfferTest::Bus = nullptr;
-QString KeyOfferTest::Address;
 
 // Each press and each release reaches the screen reader, in order; a key it takes never reaches
 // the program, the others do, in the order typed.
@@ -211,10 +190,3 @@ TEST_F(KeyOfferTest, WithoutARegistryKeysGoToTheProgramAtOnce) {
 }
 
 } // namespace
-
-int main(int argc, char** argv) {
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  TQtApplication App(argc, argv);
-  ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
-}

@@ -15,8 +15,17 @@ void SetActive(bool Active) {
 
 } // namespace
 
+AccessibilityOn::AccessibilityOn() {
+  SetActive(true);
+}
+
+AccessibilityOn::~AccessibilityOn() {
+  SetActive(false);
+}
+
 AccessibleListener::AccessibleListener() {
   Announced().clear();
+  Described().clear();
   FPrevious = QAccessible::installUpdateHandler(&Record);
   SetActive(true);
 }
@@ -34,6 +43,14 @@ std::vector<QString> AccessibleListener::ValuesOf(const QObject* Object) {
   return Values;
 }
 
+std::vector<QString> AccessibleListener::DescriptionsOf(const QObject* Object) {
+  std::vector<QString> Descriptions;
+  for (const auto& [O, D] : Described())
+    if (O == Object)
+      Descriptions.push_back(D);
+  return Descriptions;
+}
+
 QString AccessibleListener::Read(QObject* Object, QAccessible::Text T) {
   QAccessibleInterface* I = QAccessible::queryAccessibleInterface(Object);
   return I ? I->text(T) : QStringLiteral("<none>");
@@ -47,6 +64,13 @@ void AccessibleListener::Record(QAccessibleEvent* E) {
   else if (E->type() == QAccessible::TextUpdated)
     Announced().emplace_back(E->object(),
                              static_cast<QAccessibleTextUpdateEvent*>(E)->textInserted());
+  else if (E->type() == QAccessible::DescriptionChanged && E->accessibleInterface())
+    Described().emplace_back(E->object(), E->accessibleInterface()->text(QAccessible::Description));
+}
+
+std::vector<std::pair<const QObject*, QString>>& AccessibleListener::Described() {
+  static std::vector<std::pair<const QObject*, QString>> Descriptions;
+  return Descriptions;
 }
 
 std::vector<std::pair<const QObject*, QString>>& AccessibleListener::Announced() {
