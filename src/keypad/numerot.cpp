@@ -222,8 +222,6 @@ bool TFormNumerot::Ask(const std::string& Prompt, double& Value, double MinValue
   CounterOrig->SetDesim(Desim);
   ErrorOver->SetCaption(FormatDesim(Desim, MaxValue));
   ErrorUnder->SetCaption(FormatDesim(Desim, MinValue));
-  ErrorOver->SetAccessibleDescription("Loads the upper limit, " + ErrorOver->Caption());
-  ErrorUnder->SetAccessibleDescription("Loads the lower limit, " + ErrorUnder->Caption());
   LabelPrompt->SetCaption(Prompt);
   // Said with the dialog's name when it opens.
   SetAccessibleDescription(Prompt);
@@ -267,16 +265,37 @@ void TFormNumerot::UpdateDisplay() {
   ErrorOver->SetVisible(FResult->IsOver());
   ErrorUnder->SetVisible(FResult->IsUnder());
   ButtonOK->SetVisible(FResult->InRange());
-  if (ButtonOK->Visible())
-    SetActiveControl(ButtonOK);
+  // A screen reader hears what the display shows through the control the keypad keeps active,
+  // which has the focus: OK, else the marker that tells why OK went (the space bar on it loads
+  // its limit). It is told once a key is done, and before the control takes the focus.
+  TControl* Active = ButtonOK->Visible()     ? static_cast<TControl*>(ButtonOK)
+                     : ErrorOver->Visible()  ? ErrorOver
+                     : ErrorUnder->Visible() ? ErrorUnder
+                                             : nullptr;
+  if (!Active)
+    return;
+  if (!FHoldDescription) {
+    const std::string Shown = EditLuku->Text();
+    if (Active == ButtonOK)
+      Active->SetAccessibleDescription(Shown);
+    else if (Active == ErrorOver)
+      Active->SetAccessibleDescription(Shown + "; loads the upper limit, " + ErrorOver->Caption());
+    else
+      Active->SetAccessibleDescription(Shown + "; loads the lower limit, " + ErrorUnder->Caption());
+  }
+  SetActiveControl(Active);
 }
 
 // Operations chain from left to right: a second operator first settles the pending one.
 void TFormNumerot::Oper(char Ch) {
   if (!Asking())
     return;
-  if (FOperator != ' ')
+  if (FOperator != ' ') {
+    // One key, one thing told: the operator's, not the settled result's first.
+    FHoldDescription = true;
     CalcResult();
+    FHoldDescription = false;
+  }
   FOperand->TakeValue(*FEntry);
   FEntry->Clear();
   FOperator = Ch;

@@ -94,6 +94,8 @@ private:
   std::unique_ptr<cDesim> FEntry;
   std::unique_ptr<cDesim> FResult;
   char FOperator = ' ';
+  // While a key settles the pending operation before its own: nothing is told in between.
+  bool FHoldDescription = false;
 };
 
 // The one keypad of the program: made by the first InputNumber, kept for the rest of the run.

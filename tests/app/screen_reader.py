@@ -342,16 +342,17 @@ def check(reader, folder):
         raise Failed("the keypad's description is %r" % keypad.description)
     display = r.find("text", "Keypad display")
     until(lambda: r.text(display) == "0.071439", 5, r.pump, "the starting value on the display")
-    r.pump(0.2)  # the selection must last once the dialog has settled
-    selection = display.queryText()
-    if selection.getNSelections() != 1 or tuple(selection.getSelection(0)) != (0, 8):
-        raise Failed("the starting value is not selected: %d selections" %
-                     selection.getNSelections())
+    # What the display shows is told through OK, which has the focus; the display's selection is
+    # a mark for the eye alone.
+    ok = r.find("push button", "OK")
+    until(lambda: ok.description == "0.071439", 5, r.pump, "OK to tell the display")
+    if display.queryText().getNSelections() != 0:
+        raise Failed("the keypad's display tells a selection")
     for name in ("Question", "Starting value"):
         say("  %-32s reads %r" % (name, r.text(r.find("text", name))))
-    for name in ("Step up", "Step down", "Backspace", "Change sign", "OK", "Cancel"):
+    for name in ("Step up", "Step down", "Backspace", "Change sign", "Cancel"):
         r.find("push button", name)
-    say("the keypad is a dialog; its display shows 0.071439 selected; its keys are named")
+    say("the keypad is a dialog; its display shows 0.071439, which OK tells; its keys are named")
 
     # Keys through their actions, each awaited on the display (a push button's Press clicks a
     # moment later, as a press of the mouse would): a product over the upper limit, the Over

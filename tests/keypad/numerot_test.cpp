@@ -1,3 +1,4 @@
+#include "accessible_listener.h"
 #include "application.h"
 #include "keypad_driver.h"
 #include "numtext.h"
@@ -58,6 +59,45 @@ bool Ask(double& Value, int Desim = 6, double Min = -100000, double Max = 100000
 }
 
 } // namespace
+
+// A screen reader hears the keypad through the control the keypad keeps active, which has the
+// focus: OK's description is what the display shows, told once at each change; when OK goes, the
+// marker that shows why becomes the active control, its description the display and its limit,
+// and the space bar on it loads the limit.
+TEST_F(KeypadTest, AScreenReaderHearsTheDisplayThroughTheActiveControl) {
+  AccessibleListener Listener;
+  double Value = 0.071439;
+  WhenKeypadShows([](TFormNumerot* F) {
+    const auto Told = [](TControl* C) {
+      std::vector<std::string> Out;
+      for (const QString& D : AccessibleListener::DescriptionsOf(C->Widget()))
+        Out.push_back(D.toStdString());
+      return Out;
+    };
+    const auto Focused = [F] { return TControl::OfWidget(F->Widget()->focusWidget()); };
+    EXPECT_EQ(Told(F->ButtonOK), std::vector<std::string>{"0.071439"});
+    TypeChars(F, "2x3");
+    TypeChars(F, "x"); // the pending operator is settled: 6x
+    TypeChars(F, "\b=");
+    EXPECT_EQ(Told(F->ButtonOK),
+              (std::vector<std::string>{"0.071439", "2", "2x", "2x3", "6x", "6", "6.000000"}));
+    EXPECT_EQ(Focused(), F->ButtonOK);
+    TypeChars(F, "999999");
+    EXPECT_FALSE(F->ButtonOK->Visible());
+    ASSERT_EQ(Focused(), F->ErrorOver);
+    EXPECT_EQ(Told(F->ButtonOK).back(), "99999"); // not told while OK is gone
+    EXPECT_EQ(AccessibleListener::Read(F->ErrorOver->Widget(), QAccessible::Description),
+              "999999; loads the upper limit, 100,000.000000");
+    TypeChars(F, "9");
+    EXPECT_EQ(Told(F->ErrorOver).back(), "9999999; loads the upper limit, 100,000.000000");
+    PressKey(F, Qt::Key_Space);
+    EXPECT_EQ(F->EditLuku->Text(), "100,000.000000");
+    EXPECT_EQ(Focused(), F->ButtonOK);
+    EXPECT_EQ(Told(F->ButtonOK).back(), "100,000.000000");
+    PressKey(F, Qt::Key_Escape);
+  });
+  EXPECT_FALSE(Ask(Value));
+}
 
 TEST_F(KeypadTest, OpensOnTheStartingValueSelectedWithTheLimitsAndOkFocused) {
   double Value = 0.071439;
