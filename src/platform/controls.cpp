@@ -143,7 +143,7 @@ void TControl::SetAccessibleName(const std::string& Value) {
 void TControl::AccessibleValueChanged() {
   if (!FWidget || !QAccessible::isActive() || (FParent && FParent->AccessibleAsOne()))
     return;
-  const std::string Now = AccessibleValue();
+  const std::string Now = AccessibleText();
   if (Now == FAnnounced)
     return;
   QAccessibleTextUpdateEvent E(FWidget, 0, ToQString(FAnnounced), ToQString(Now));
@@ -378,6 +378,21 @@ void TWinControl::Realign(TControl* Trigger) {
     Place(C, L, T, R - L, B - T);
 }
 
+// Every widget that can take the focus has its place, also one that is no Tab stop now: a radio
+// button becomes one when it is checked.
+void TControl::AddToTabOrder(QWidget*& Previous) {
+  QWidget* W = Widget();
+  if (!W || W->focusPolicy() == Qt::NoFocus)
+    return;
+  if (Previous)
+    QWidget::setTabOrder(Previous, W);
+  Previous = W;
+}
+
+QRect TControl::AccessibleTextRect() const {
+  return QRect(0, 0, Width(), Height());
+}
+
 void TWinControl::ApplyTabOrder(QWidget*& Previous) {
   std::vector<TControl*> Ordered(FControls);
   std::stable_sort(Ordered.begin(), Ordered.end(), [](TControl* X, TControl* Y) {
@@ -386,12 +401,7 @@ void TWinControl::ApplyTabOrder(QWidget*& Previous) {
     return XO < YO; // Controls without a tab order (-1) go last.
   });
   for (TControl* C : Ordered) {
-    QWidget* W = C->Widget();
-    if (W && W->focusPolicy() & Qt::TabFocus) {
-      if (Previous)
-        QWidget::setTabOrder(Previous, W);
-      Previous = W;
-    }
+    C->AddToTabOrder(Previous);
     if (auto* WC = dynamic_cast<TWinControl*>(C))
       WC->ApplyTabOrder(Previous);
   }

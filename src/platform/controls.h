@@ -95,14 +95,23 @@ public:
   void SetAccessibleName(const std::string& Value);
   // What assistive technology says of the control beyond its name; empty for its hint.
   void SetAccessibleDescription(const std::string& Value);
-  // The text the control shows, as assistive technology reads it.
+  // The text the control shows, as assistive technology reads it: its value, and all the text
+  // of it, which a screen reader reviews (a button's shows its caption too).
   virtual std::string AccessibleValue() const { return Text(); }
+  virtual std::string AccessibleText() const { return AccessibleValue(); }
   // The caption assistive technology names the control by when it has no AccessibleName; a
   // control made of parts gives the one it shows.
   virtual std::string AccessibleCaption() const { return Caption(); }
   // A control made of parts that assistive technology sees as one item: its parts are neither
-  // shown to it nor announced.
+  // shown to it nor announced, but those AccessiblePart keeps (a caption, say).
   virtual bool AccessibleAsOne() const { return false; }
+  virtual bool AccessiblePart(const TControl* /*Part*/) const { return !AccessibleAsOne(); }
+  // Shown to assistive technology as a label, named by its caption: the caption of a control
+  // made of parts, which a screen reader reads beside its value and names it by.
+  bool AccessibleLabel() const { return FAccessibleLabel; }
+  void SetAccessibleLabel(bool Value) { FAccessibleLabel = Value; }
+  // Where the text assistive technology reads shows, in the control's own coordinates.
+  virtual QRect AccessibleTextRect() const;
 
   int TabOrder() const { return FTabOrder; }
   void SetTabOrder(int Value) { FTabOrder = Value; }
@@ -127,6 +136,9 @@ public:
   // Whether the control, when it has the focus, acts on the key itself (Qt::Key_Space,
   // Qt::Key_Return), so that its form leaves the key to it.
   virtual bool ActsOnKey(int /*QtKey*/) const { return false; }
+  // Puts the widgets of the control that can take the focus next in the window's Tab order,
+  // after Previous, which becomes the last of them.
+  virtual void AddToTabOrder(QWidget*& Previous);
 
   // Called by the widget.
   virtual void WidgetResized() {}
@@ -142,8 +154,8 @@ public:
 protected:
   // Pushes the text to the widget.
   virtual void TextChanged() {}
-  // Tells assistive technology, when any listens, that AccessibleValue changed; it reads the
-  // value afresh each time it asks anyway.
+  // Tells assistive technology, when any listens, that AccessibleText changed; it reads the
+  // text afresh each time it asks anyway.
   void AccessibleValueChanged();
   virtual void FontChanged() {}
   // Pushes the colour in effect to the widget; by default as its filled background.
@@ -163,6 +175,7 @@ private:
   TCursor FCursor = crDefault;
   TNotifyEvent FOnClick;
   int FTabOrder = -1;
+  bool FAccessibleLabel = false;
   // The text assistive technology was last told of, to say what a change replaced.
   std::string FAnnounced;
 };

@@ -37,7 +37,7 @@ TSpinButton::TSpinButton(TComponent* AOwner) : TWinControl(AOwner, new TControlW
   auto MakeArrow = [this](bool Up, TNotifyEvent TSpinButton::*Event) {
     auto* B = new TSpinArrow(Widget(), Up);
     B->setAutoRepeat(true);
-    B->setFocusPolicy(Qt::NoFocus);
+    B->setFocusPolicy(Qt::StrongFocus);
     QObject::connect(B, &QToolButton::clicked, [this, Event] {
       SafeDispatch([this, Event] {
         if (this->*Event)
@@ -53,6 +53,14 @@ TSpinButton::TSpinButton(TComponent* AOwner) : TWinControl(AOwner, new TControlW
   FDown->setAccessibleName(QStringLiteral("Step down"));
   Widget()->resize(20, 25);
   SetParentColor(true);
+}
+
+void TSpinButton::AddToTabOrder(QWidget*& Previous) {
+  for (QWidget* W : {FUp, FDown}) {
+    if (Previous)
+      QWidget::setTabOrder(Previous, W);
+    Previous = W;
+  }
 }
 
 void TSpinButton::WidgetResized() {

@@ -9,6 +9,8 @@ public:
   TNotifyEvent OnUpClick;
   TNotifyEvent OnDownClick;
   void WidgetResized() override;
+  // Each arrow is a Tab stop of its own, pressed by the space bar.
+  void AddToTabOrder(QWidget*& Previous) override;
   QWidget* UpButton() const { return FUp; }
   QWidget* DownButton() const { return FDown; }
 

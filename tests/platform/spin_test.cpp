@@ -1,6 +1,8 @@
 #include "platform_fixture.h"
 #include "spin.h"
+#include "stdctrls.h"
 
+#include <QApplication>
 #include <QTest>
 
 namespace {
@@ -46,8 +48,30 @@ TEST_F(SpinTest, HoldingAnArrowRepeatsIt) {
   EXPECT_EQ(Clicks, std::vector<std::string>(Clicks.size(), "up"));
 }
 
-TEST_F(SpinTest, ArrowsTakeNoFocusAndHandlerErrorsAreShown) {
-  EXPECT_EQ(Spin->UpButton()->focusPolicy(), Qt::NoFocus);
+// Each arrow is a Tab stop of its own, up then down, in the window's order, pressed by the space
+// bar; an error of its handler is shown.
+TEST_F(SpinTest, ArrowsAreTabStopsInOrderAndHandlerErrorsAreShown) {
+  auto* Before = new TButton(Form);
+  Before->SetParent(Form);
+  Before->SetTabOrder(0);
+  Spin->SetTabOrder(1);
+  auto* After = new TButton(Form);
+  After->SetParent(Form);
+  After->SetTabOrder(2);
+  QWidget* Previous = nullptr;
+  Form->ApplyTabOrder(Previous);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(Form->Widget()));
+  Before->Widget()->setFocus();
+  std::vector<QWidget*> Visited;
+  for (int I = 0; I < 3; ++I) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    Visited.push_back(QApplication::focusWidget());
+  }
+  EXPECT_EQ(Visited,
+            (std::vector<QWidget*>{Spin->UpButton(), Spin->DownButton(), After->Widget()}));
+  Spin->DownButton()->setFocus();
+  QTest::keyClick(Spin->DownButton(), Qt::Key_Space);
+  EXPECT_EQ(Clicks, std::vector<std::string>{"down"});
   Spin->OnDownClick = [](TObject*) { throw Exception("boom"); };
   QTest::mouseClick(Spin->DownButton(), Qt::LeftButton);
   EXPECT_EQ(Errors, std::vector<std::string>{"boom"});
