@@ -295,15 +295,46 @@ namespace {
 class TRadioButtonWidget : public TControlWidget<QRadioButton> {
 protected:
   void nextCheckState() override { setChecked(true); }
-  // A radio button that answers a press of the mouse is pressed by the space bar alike.
   void keyPressEvent(QKeyEvent* E) override {
+    // A radio button that answers a press of the mouse is pressed by the space bar alike.
     if (E->key() == Qt::Key_Space && !E->isAutoRepeat() && Control && Control->OnMouseDown) {
       TControl* C = Control;
       SafeDispatch([C] { C->Activate(); });
       E->accept();
       return;
     }
+    // The arrow keys move to the radio button before or after it in its group, the others of
+    // its parent, and press it, as a click does.
+    const int K = E->key();
+    if (Control &&
+        (K == Qt::Key_Up || K == Qt::Key_Left || K == Qt::Key_Down || K == Qt::Key_Right)) {
+      if (TRadioButton* Next = Neighbour(K == Qt::Key_Down || K == Qt::Key_Right)) {
+        Next->Widget()->setFocus(Qt::TabFocusReason);
+        SafeDispatch([Next] { Next->Activate(); });
+      }
+      E->accept();
+      return;
+    }
     TControlWidget<QRadioButton>::keyPressEvent(E);
+  }
+
+private:
+  // The group's next (or previous) radio button that can take the focus, round the group.
+  TRadioButton* Neighbour(bool Forward) const {
+    std::vector<TRadioButton*> Group;
+    if (TWinControl* Parent = Control->Parent())
+      for (int I = 0; I < Parent->ControlCount(); ++I)
+        if (auto* R = dynamic_cast<TRadioButton*>(Parent->Controls(I));
+            R && (R == Control || (R->Widget()->isVisibleTo(window()) && R->Widget()->isEnabled())))
+          Group.push_back(R);
+    std::stable_sort(Group.begin(), Group.end(), [](const TRadioButton* A, const TRadioButton* B) {
+      return static_cast<unsigned>(A->TabOrder()) < static_cast<unsigned>(B->TabOrder());
+    });
+    const auto Here = std::find(Group.begin(), Group.end(), Control);
+    if (Group.size() < 2 || Here == Group.end())
+      return nullptr;
+    const std::size_t I = std::size_t(Here - Group.begin());
+    return Group[(I + (Forward ? 1 : Group.size() - 1)) % Group.size()];
   }
 };
 
@@ -338,6 +369,10 @@ QStyle* FlatStyle() {
 TRadioButton::TRadioButton(TComponent* AOwner) : TWinControl(AOwner, new TRadioButtonWidget) {
   auto* R = static_cast<QRadioButton*>(Widget());
   R->setAutoExclusive(false);
+  // Tab reaches the checked one of a group; the arrow keys the others.
+  R->setFocusPolicy(Qt::ClickFocus);
+  QObject::connect(R, &QRadioButton::toggled,
+                   [R](bool On) { R->setFocusPolicy(On ? Qt::StrongFocus : Qt::ClickFocus); });
   // A click by the mouse or the space bar checks it first, then runs OnClick.
   QObject::connect(R, &QRadioButton::clicked, [this] { SafeDispatch([this] { Click(); }); });
   Widget()->resize(113, 17);
