@@ -52,6 +52,8 @@ TCounter::TCounter(TComponent* AOwner) : TPanel(AOwner) {
   FLabelPanel->SetBevelOuter(bvNone);
   FLabelPanel->SetCaption("");
   FLabelPanel->SetAlign(alLeft);
+  FLabelPanel->SetAccessibleLabel(true);
+  FValuePanel->SetAccessibleLabel(true);
   SetLabelWidth(0);
   SetLabelHeight(12);
   FIni = std::make_unique<TIniSave>(this);
@@ -194,6 +196,23 @@ void TCounter::FocusChanged() {
 
 std::string TCounter::AccessibleValue() const {
   return FValuePanel ? FValuePanel->Caption() : std::string();
+}
+
+std::string TCounter::AccessibleText() const {
+  return ActsAsButton() && CaptionShows() ? Caption() + " " + AccessibleValue() : AccessibleValue();
+}
+
+// A display's caption is a label beside its value. A button's one part is the label that says
+// what it shows, caption and value: a screen reader speaks its first label with its name.
+bool TCounter::AccessiblePart(const TControl* Part) const {
+  return ActsAsButton() ? Part == FValuePanel : Part == FLabelPanel && CaptionShows();
+}
+
+QRect TCounter::AccessibleTextRect() const {
+  if (ActsAsButton() || !FValuePanel)
+    return TPanel::AccessibleTextRect();
+  return QRect(FValuePanel->Left(), FValuePanel->Top(), FValuePanel->Width(),
+               FValuePanel->Height());
 }
 
 void TCounter::SetValue(double X) {

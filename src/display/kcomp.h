@@ -80,10 +80,16 @@ public:
 
   void Loaded() override;
   void SetName(const std::string& NewName) override;
-  // The value as shown, under the caption of the caption panel.
+  // The value as shown, under the caption of the caption panel; a display that acts on a click
+  // from the keyboard (the Multiplier) is a button, whose text is its caption and its value.
   std::string AccessibleValue() const override;
+  std::string AccessibleText() const override;
   std::string AccessibleCaption() const override { return Caption(); }
   bool AccessibleAsOne() const override { return true; }
+  // The caption where it shows, a label beside the value; on a button, the label of what it
+  // shows.
+  bool AccessiblePart(const TControl* Part) const override;
+  QRect AccessibleTextRect() const override;
   // The value panel shows the focus the component has.
   void FocusChanged() override;
 
@@ -92,6 +98,9 @@ protected:
   void BeforeDestruction() override;
 
 private:
+  bool ActsAsButton() const { return TabStop() && CanActivate(); }
+  bool CaptionShows() const { return FLabelWidth > 0 && !Caption().empty(); }
+
   double FValue = 0;
   int FDesim = 0;
   TPanel* FValuePanel;

@@ -34,13 +34,15 @@ QString WithoutMnemonic(const std::string& Caption) {
 
 // What a control is to assistive technology. It is worked out each time it is asked, from the
 // control as it is then: Qt asks for the first time while a widget is still being made.
-enum class TKind { Unknown, Window, Dialog, Container, ToolBar, Value, Button, Radio };
+enum class TKind { Unknown, Window, Dialog, Container, ToolBar, Value, Button, Radio, Label };
 
 TKind KindOf(const TControl* C) {
   if (!C)
     return TKind::Unknown;
   if (const auto* F = dynamic_cast<const TForm*>(C))
     return F->Widget()->isModal() ? TKind::Dialog : TKind::Window;
+  if (C->AccessibleLabel())
+    return TKind::Label;
   if (dynamic_cast<const TRadioButton*>(C))
     return TKind::Radio;
   if (dynamic_cast<const TToolBar*>(C))
@@ -48,8 +50,11 @@ TKind KindOf(const TControl* C) {
   if (dynamic_cast<const TSpinButton*>(C))
     return TKind::Container;
   if (const auto* P = dynamic_cast<const TPanel*>(C)) {
-    // A panel that holds other controls is their container; one that shows a text (a display
-    // panel, made of parts, is one) is a value.
+    // A panel that takes the focus and acts on a click is a button (the Multiplier opens the
+    // keypad); one that holds other controls is their container; one that shows a text (a
+    // display panel, made of parts, is one) is a value.
+    if (C->TabStop() && C->CanActivate())
+      return TKind::Button;
     if (!C->AccessibleAsOne() && C->Caption().empty())
       for (int I = 0; I < P->ControlCount(); ++I)
         if (P->Controls(I)->Visible())
@@ -87,6 +92,8 @@ public:
       return QAccessible::Button;
     case TKind::Radio:
       return QAccessible::RadioButton;
+    case TKind::Label:
+      return QAccessible::StaticText;
     case TKind::Unknown:
       break;
     }
@@ -100,6 +107,10 @@ public:
     if (C && T == QAccessible::Name) {
       if (!widget()->accessibleName().isEmpty())
         return widget()->accessibleName();
+      // The label part of a button made of parts says what the button shows.
+      const TControl* Whole = C->Parent();
+      if (Kind() == TKind::Label && Whole && KindOf(Whole) == TKind::Button)
+        return ToQString(Whole->AccessibleText());
       // A container says nothing of its own; a window goes by its caption.
       return Kind() == TKind::Container ? QString() : WithoutMnemonic(C->AccessibleCaption());
     }
@@ -125,21 +136,57 @@ public:
     return S;
   }
 
-  // The parts of a control seen as one stay out of sight.
-  bool AsOne() const { return Control() && Control()->AccessibleAsOne(); }
-  int childCount() const override { return AsOne() ? 0 : QAccessibleWidget::childCount(); }
+  // The parts of a control seen as one stay out of sight, but those it keeps: its caption.
+  std::vector<QAccessibleInterface*> Parts() const {
+    std::vector<QAccessibleInterface*> Out;
+    const TControl* C = Control();
+    for (int I = 0; I < QAccessibleWidget::childCount(); ++I) {
+      QAccessibleInterface* Child = QAccessibleWidget::child(I);
+      const TControl* Part = Child && Child->object() && Child->object()->isWidgetType()
+                                 ? TControl::OfWidget(static_cast<QWidget*>(Child->object()))
+                                 : nullptr;
+      if (!C || !Part || C->AccessiblePart(Part))
+        Out.push_back(Child);
+    }
+    return Out;
+  }
+  int childCount() const override { return int(Parts().size()); }
   QAccessibleInterface* child(int Index) const override {
-    return AsOne() ? nullptr : QAccessibleWidget::child(Index);
+    const auto P = Parts();
+    return Index >= 0 && Index < int(P.size()) ? P[std::size_t(Index)] : nullptr;
   }
   int indexOfChild(const QAccessibleInterface* Child) const override {
-    return AsOne() ? -1 : QAccessibleWidget::indexOfChild(Child);
+    const auto P = Parts();
+    const auto Found = std::find(P.begin(), P.end(), Child);
+    return Found == P.end() ? -1 : int(Found - P.begin());
   }
   QAccessibleInterface* childAt(int X, int Y) const override {
-    return AsOne() ? nullptr : QAccessibleWidget::childAt(X, Y);
+    for (QAccessibleInterface* P : Parts())
+      if (P->rect().contains(X, Y))
+        return P;
+    return nullptr;
+  }
+
+  // A button made of parts is labelled by the labels among them, left to right: a screen reader
+  // speaks the first with its name (the Multiplier's caption and value).
+  QList<QPair<QAccessibleInterface*, QAccessible::Relation>>
+  relations(QAccessible::Relation Match) const override {
+    auto Out = QAccessibleWidget::relations(Match);
+    if (!(Match & QAccessible::Label) || Kind() != TKind::Button)
+      return Out;
+    std::vector<QAccessibleInterface*> Labels;
+    for (QAccessibleInterface* P : Parts())
+      if (P->role() == QAccessible::StaticText)
+        Labels.push_back(P);
+    std::stable_sort(Labels.begin(), Labels.end(),
+                     [](auto* A, auto* B) { return A->rect().left() < B->rect().left(); });
+    for (QAccessibleInterface* L : Labels)
+      Out.append({L, QAccessible::Label});
+    return Out;
   }
 
   void* interface_cast(QAccessible::InterfaceType T) override {
-    if (T == QAccessible::TextInterface && Kind() == TKind::Value)
+    if (T == QAccessible::TextInterface && (Kind() == TKind::Value || Kind() == TKind::Button))
       return static_cast<QAccessibleTextInterface*>(this);
     return QAccessibleWidget::interface_cast(T);
   }
@@ -168,8 +215,8 @@ public:
     return Name == pressAction() ? QStringList() : QAccessibleWidget::keyBindingsForAction(Name);
   }
 
-  // The text a value shows, read-only: no caret, no selection.
-  QString Shown() const { return Control() ? ToQString(Control()->AccessibleValue()) : QString(); }
+  // The text a value or a button shows, read-only: no caret, no selection.
+  QString Shown() const { return Control() ? ToQString(Control()->AccessibleText()) : QString(); }
   QString text(int Start, int End) const override {
     const QString S = Shown();
     Start = std::clamp(Start, 0, int(S.size()));
@@ -184,7 +231,13 @@ public:
   void setSelection(int, int, int) override {}
   int cursorPosition() const override { return 0; }
   void setCursorPosition(int) override {}
-  QRect characterRect(int) const override { return rect(); }
+  QRect characterRect(int) const override {
+    const TControl* C = Control();
+    if (!C)
+      return rect();
+    const QRect R = C->AccessibleTextRect();
+    return QRect(widget()->mapToGlobal(R.topLeft()), R.size());
+  }
   int offsetAtPoint(const QPoint&) const override { return -1; }
   void scrollToSubstring(int, int) override {}
   QString attributes(int Offset, int* Start, int* End) const override {

@@ -138,5 +138,6 @@ TEST_F(AccessibilityTest, TheKeypadIsReadWhileTheWindowBehindItGoesOn) {
   EXPECT_TRUE(Answered);
   EXPECT_EQ(F->kParamMult->Value(), 0.142878);
   ExpectRead({F->kParamMult, "Multiplier", "0.142878"});
-  EXPECT_EQ(Listener.ValuesOf(F->kParamMult->Widget()).back(), "0.142878");
+  // A button: its text, which a change announces, is its caption and its value.
+  EXPECT_EQ(Listener.ValuesOf(F->kParamMult->Widget()).back(), "Multiplier 0.142878");
 }

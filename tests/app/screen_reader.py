@@ -274,7 +274,7 @@ def check(reader, folder):
              (root, "org.a11y.atspi.Component", "Contains", None),
              (root, "org.a11y.atspi.Application", "SetId", None)])
 
-    values = ["Counter 1 reading", "Counter 1 speed", "Multiplier", "Raw count, hexadecimal",
+    values = ["Counter 1 reading", "Counter 1 speed", "Raw count, hexadecimal",
               "Raw count", "Raw count before the last jump", "Raw count after the last jump",
               "Size of the last jump"]
     nodes = {}
@@ -284,9 +284,16 @@ def check(reader, folder):
             raise Failed("%r is not read-only" % name)
         nodes[name] = node
         say("  %-32s reads %r" % (name, r.text(node)))
-    multiplier = nodes["Multiplier"]
+    # The Multiplier opens the keypad: a push button, labelled by its caption and its value.
+    multiplier = r.find("push button", "Multiplier")
     if multiplier.description != "= OldFactor * ( Measured / Counter )":
         raise Failed("the Multiplier's description is %r" % multiplier.description)
+    labels = [t.name for rel in multiplier.getRelationSet()
+              if rel.getRelationType() == r.pyatspi.RELATION_LABELLED_BY
+              for t in [rel.getTarget(i) for i in range(rel.getNTargets())]]
+    if labels != ["Multiplier 0.071439"] or r.text(multiplier) != "Multiplier 0.071439":
+        raise Failed("the Multiplier is labelled %r and shows %r" % (labels, r.text(multiplier)))
+    say("  %-32s is a push button showing %r" % ("Multiplier", r.text(multiplier)))
     number, shown = raw_count_agrees(r, nodes["Raw count"], nodes["Raw count, hexadecimal"])
     say("the raw count %d shows as %r" % (number, shown))
 
@@ -348,8 +355,9 @@ def check(reader, folder):
     until(lambda: ok.description == "0.071439", 5, r.pump, "OK to tell the display")
     if display.queryText().getNSelections() != 0:
         raise Failed("the keypad's display tells a selection")
-    for name in ("Question", "Starting value"):
-        say("  %-32s reads %r" % (name, r.text(r.find("text", name))))
+    say("  %-32s reads %r" % ("Question", r.text(r.find("text", "Question"))))
+    start = r.find("push button", "Starting value")  # a press takes it back
+    say("  %-32s reads %r" % ("Starting value", r.text(start)))
     for name in ("Step up", "Step down", "Backspace", "Change sign", "Cancel"):
         r.find("push button", name)
     say("the keypad is a dialog; its display shows 0.071439, which OK tells; its keys are named")
@@ -374,7 +382,7 @@ def check(reader, folder):
     key("2", "0.071x2")
     r.act(r.find("push button", "OK"))
     r.gone("dialog", "Input")
-    until(lambda: r.text(multiplier) == "0.142878", 5, r.pump,
+    until(lambda: r.text(multiplier) == "Multiplier 0.142878", 5, r.pump,
           "the new Multiplier (it reads %r)" % r.text(multiplier))
     say("the keys, the marker and the arrow act through AT-SPI; the Multiplier reads 0.142878")
 

@@ -178,6 +178,53 @@ TEST_F(CounterTest, AssistiveTechnologyReadsTheShownValueUnderTheShownCaption) {
   EXPECT_EQ(AccessibleListener::Read(W, QAccessible::Name), "Counter 1 reading");
 }
 
+// A caption drawn beside the value is a label, which a screen reader's review reads before the
+// value; a display that takes the focus and acts on a click (the Multiplier) is a push button
+// labelled by its caption and its value, whose text, reviewed, is both. The names stay as given.
+TEST_F(CounterTest, TheCaptionIsALabelBesideTheValueAndAClickableOneIsAButton) {
+  TCounter* C = NewCounter();
+  C->SetBounds(10, 10, 112, 20);
+  C->SetCaption("Counter1");
+  C->SetLabelWidth(50);
+  C->SetDesim(2);
+  C->SetValue(12.5);
+  C->SetAccessibleName("Counter 1 reading");
+  Form->Show();
+  AccessibleListener Listener;
+  QAccessibleInterface* I = QAccessible::queryAccessibleInterface(C->Widget());
+  const auto Names = [](const QList<QPair<QAccessibleInterface*, QAccessible::Relation>>& R) {
+    std::vector<QString> Out;
+    for (const auto& P : R)
+      Out.push_back(P.first->text(QAccessible::Name));
+    return Out;
+  };
+  EXPECT_EQ(I->role(), QAccessible::EditableText);
+  EXPECT_EQ(I->text(QAccessible::Name), "Counter 1 reading");
+  EXPECT_EQ(I->textInterface()->text(0, -1), "12.50");
+  ASSERT_EQ(I->childCount(), 1);
+  QAccessibleInterface* Caption = I->child(0);
+  EXPECT_EQ(Caption->role(), QAccessible::StaticText);
+  EXPECT_EQ(Caption->text(QAccessible::Name), "Counter1");
+  EXPECT_LE(Caption->rect().right(), I->textInterface()->characterRect(0).left());
+  EXPECT_TRUE(I->relations(QAccessible::Label).isEmpty());
+
+  C->SetOnClick([](TObject*) {});
+  C->SetTabStop(true);
+  EXPECT_EQ(I->role(), QAccessible::Button);
+  EXPECT_EQ(I->text(QAccessible::Name), "Counter 1 reading");
+  EXPECT_EQ(I->text(QAccessible::Value), "12.50");
+  EXPECT_EQ(I->textInterface()->text(0, -1), "Counter1 12.50");
+  EXPECT_TRUE(
+      I->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
+  EXPECT_EQ(I->childCount(), 1);
+  EXPECT_EQ(Names(I->relations(QAccessible::Label)), std::vector<QString>{"Counter1 12.50"});
+  C->SetValue(3);
+  EXPECT_EQ(Listener.ValuesOf(C->Widget()).back(), "Counter1 3.00");
+  C->SetLabelWidth(0); // a caption not shown is not said
+  EXPECT_EQ(Names(I->relations(QAccessible::Label)), std::vector<QString>{"3.00"});
+  EXPECT_EQ(I->textInterface()->text(0, -1), "3.00");
+}
+
 TEST_F(CounterTest, AsStringReadsWhatItCanAndZeroOtherwise) {
   TCounter* C = NewCounter();
   struct Case {
