@@ -105,6 +105,8 @@ TFormNumerot::TFormNumerot(TComponent* AOwner) : TForm(AOwner) {
   CounterOrig->SetCursor(crDefault);
   CounterOrig->SetOnClick([this](TObject* Sender) { LabelToClick(Sender); });
   CounterOrig->SetAccessibleName("Starting value");
+  // Reached from the keyboard too: the space bar takes the starting value back, as a click does.
+  CounterOrig->SetTabStop(true);
 
   ErrorUnder = Marker("ErrorUnder", "Under", 48, &TFormNumerot::ErrorUnderMouseDown,
                       "Under the lower limit");

@@ -99,6 +99,52 @@ TEST_F(KeypadTest, AScreenReaderHearsTheDisplayThroughTheActiveControl) {
   EXPECT_FALSE(Ask(Value));
 }
 
+// Tab goes round the whole keypad from OK: the keys in their order, then the display line (the
+// starting value and the step keys included), and back to the keys; the space bar presses the
+// starting value as a click does.
+TEST_F(KeypadTest, TabGoesRoundEveryControlOfTheKeypadInItsOrder) {
+  double Value = 0.071439;
+  WhenKeypadShows([](TFormNumerot* F) {
+    std::vector<std::string> Visited;
+    for (int I = 0; I < 24; ++I) {
+      PressKey(F, Qt::Key_Tab);
+      Visited.push_back(
+          AccessibleListener::Read(F->Widget()->focusWidget(), QAccessible::Name).toStdString());
+    }
+    EXPECT_EQ(Visited, (std::vector<std::string>{"Change sign",
+                                                 "Starting value",
+                                                 "Keypad display",
+                                                 "Step up",
+                                                 "Step down",
+                                                 "7",
+                                                 "8",
+                                                 "9",
+                                                 "Subtract",
+                                                 "Backspace",
+                                                 "4",
+                                                 "5",
+                                                 "6",
+                                                 "Add",
+                                                 "Equals",
+                                                 "1",
+                                                 "2",
+                                                 "3",
+                                                 "Divide",
+                                                 "Cancel",
+                                                 "0",
+                                                 "Decimal point",
+                                                 "Multiply",
+                                                 "OK"}));
+    TypeChars(F, "5");
+    ASSERT_EQ(F->EditLuku->Text(), "5");
+    F->CounterOrig->Widget()->setFocus();
+    PressKey(F, Qt::Key_Space);
+    EXPECT_EQ(F->EditLuku->Text(), "0.071439");
+    PressKey(F, Qt::Key_Escape);
+  });
+  EXPECT_FALSE(Ask(Value));
+}
+
 TEST_F(KeypadTest, OpensOnTheStartingValueSelectedWithTheLimitsAndOkFocused) {
   double Value = 0.071439;
   WhenKeypadShows([](TFormNumerot* F) {
