@@ -97,8 +97,15 @@ TFormTrend::TFormTrend(TComponent* AOwner, TTrendHost* Host, TClock Clock, TWall
   SetCaption("Trend of counter 1");
   SetBounds(240, 180, 720, 420);
   SetShowHint(true);
-  // Closed, it goes, and with it its timers and samples.
+  // Closed, it goes, and with it its timers and samples. Escape closes it, as a dialog's Cancel.
   OnClose = [](TObject*, TCloseAction& Action) { Action = caFree; };
+  SetKeyPreview(true);
+  OnKeyPress = [this](TObject*, char& Key) {
+    if (Key == 27) {
+      Key = 0;
+      Close();
+    }
+  };
   OnDestroy = [this](TObject*) {
     if (FHost)
       FHost->TrendClosed();

@@ -1,6 +1,7 @@
 // The trend window on the recording driver, with a clock moved by hand.
 #include "accessible_listener.h"
 #include "fakedrv.h"
+#include "formkeys.h"
 #include "settings_fixture.h"
 #include "trendform.h"
 
@@ -420,6 +421,42 @@ TEST_F(TrendWindowTest, TheSpanAndThePlaceAreKept) {
     EXPECT_EQ(F->Span(), 60) << Stored;
     TComponent::Free(F);
   }
+}
+
+// The span is one Tab stop, the span shown, announced as selected; the arrow keys choose the
+// next or the previous one, round the four, as a click does; Escape closes the window.
+TEST_F(TrendWindowTest, TheSpanIsOneTabStopChosenWithTheArrowKeysAndEscapeCloses) {
+  TFormTrend* F = Open();
+  F->SetSpan(30);
+  F->Show();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(F->Widget()));
+  const auto Focused = [F] { return F->Widget()->focusWidget(); };
+  F->CBPause->Widget()->setFocus();
+  PressKey(F, Qt::Key_Backtab);
+  ASSERT_EQ(Focused(), F->RadioSpan[1]->Widget());
+  EXPECT_TRUE(QAccessible::queryAccessibleInterface(Focused())->state().checked);
+  PressKey(F, Qt::Key_Backtab); // past the other spans
+  EXPECT_EQ(std::find_if(std::begin(F->RadioSpan), std::end(F->RadioSpan),
+                         [&](TRadioButton* R) { return R->Widget() == Focused(); }),
+            std::end(F->RadioSpan));
+  F->RadioSpan[1]->Widget()->setFocus();
+  PressKey(F, Qt::Key_Right);
+  EXPECT_EQ(Focused(), F->RadioSpan[2]->Widget());
+  EXPECT_EQ(F->Span(), 60);
+  EXPECT_TRUE(F->RadioSpan[2]->Checked());
+  EXPECT_FALSE(F->RadioSpan[1]->Checked());
+  PressKey(F, Qt::Key_Up);
+  PressKey(F, Qt::Key_Up);
+  PressKey(F, Qt::Key_Left); // round to the last
+  EXPECT_EQ(F->Span(), 300);
+  EXPECT_EQ(Focused(), F->RadioSpan[3]->Widget());
+  PressKey(F, Qt::Key_Tab);
+  EXPECT_EQ(Focused(), F->CBPause->Widget());
+
+  QPointer<QWidget> W = F->Widget();
+  PressKey(F, Qt::Key_Escape);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return W.isNull(); }));
+  EXPECT_EQ(Host.Closed, 1);
 }
 
 // Closed, the window goes, with its timers and samples, and says so to the main window.
