@@ -3,7 +3,6 @@
 #include "trendbuffer.h"
 
 #include <string>
-#include <sys/stat.h>
 
 // Writes the samples of the span ending at End to the file Path, for other programs: a header
 // line whose first column names the wall-clock date and time of the first sample written
@@ -14,8 +13,3 @@
 // leads to is written, made where it is not there yet, as the system follows the link.
 void WriteTrendCsv(const std::string& Path, const TTrendBuffer& Buffer, double Span, double End,
                    const std::string& StartText);
-
-// Whether the system follows the symbolic link Link in the folder Folder for User where it
-// protects links (fs.protected_symlinks): not where the folder is shared (sticky and writable by
-// all) and the link belongs neither to User nor to the folder's owner.
-bool MayFollowLink(const struct stat& Link, const struct stat& Folder, uid_t User);

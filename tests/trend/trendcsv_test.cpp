@@ -1,4 +1,5 @@
 #include "child_process.h"
+#include "filewrite.h"
 #include "sysutils.h"
 #include "temp_folder.h"
 #include "trendcsv.h"
