@@ -52,6 +52,17 @@ constexpr int32_t DrvFlag(bool Value) {
 // A change of the raw count between two of its reads by more than this many counts is a jump.
 constexpr int64_t RawJumpMark = 100;
 
+// The raw count's change from From to To, the shorter way round its 32 bits: -2^31 to 2^31-1.
+constexpr int64_t RawChange(int32_t From, int32_t To) {
+  return static_cast<int32_t>(static_cast<uint32_t>(To) - static_cast<uint32_t>(From));
+}
+
+// Whether the raw count jumped from From to To: it changed by more than RawJumpMark either way.
+constexpr bool IsRawJump(int32_t From, int32_t To) {
+  const int64_t C = RawChange(From, To);
+  return C > RawJumpMark || C < -RawJumpMark;
+}
+
 constexpr int RelCounterCount = 21;
 
 extern double RelCounterBase[RelCounterCount];

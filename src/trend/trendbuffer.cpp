@@ -3,11 +3,6 @@
 #include "zelkio.h"
 
 #include <algorithm>
-#include <cstdlib>
-
-int64_t RawChange(int32_t From, int32_t To) {
-  return static_cast<int32_t>(static_cast<uint32_t>(To) - static_cast<uint32_t>(From));
-}
 
 TTrendBuffer::TTrendBuffer(std::size_t Capacity) : FRing(std::max<std::size_t>(Capacity, 1)) {}
 
@@ -18,9 +13,8 @@ const TTrendSample& TTrendBuffer::At(std::size_t Index) const {
 void TTrendBuffer::Add(const TTrendSample& S) {
   if (FSize > 0 && !S.AfterGap) {
     const TTrendSample& Before = At(FSize - 1);
-    const int64_t Change = RawChange(Before.Raw, S.Raw);
-    if (std::llabs(Change) > RawJumpMark)
-      FJumps.push_back({S.Time, Before.Time, Change});
+    if (IsRawJump(Before.Raw, S.Raw))
+      FJumps.push_back({S.Time, Before.Time, RawChange(Before.Raw, S.Raw)});
   }
   if (FSize < FRing.size()) {
     FRing[(FFirst + FSize) % FRing.size()] = S;

@@ -64,6 +64,3 @@ private:
   std::size_t FSize = 0;
   std::deque<TTrendJump> FJumps;
 };
-
-// The raw count's change from From to To, the shorter way round its 32 bits: -2^31 to 2^31-1.
-int64_t RawChange(int32_t From, int32_t To);

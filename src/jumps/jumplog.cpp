@@ -1,0 +1,42 @@
+#include "jumplog.h"
+
+#include "zelkio.h"
+
+#include <algorithm>
+
+int64_t TJump::Difference() const {
+  return RawChange(Before, After);
+}
+
+TJumpLog::TJumpLog(int64_t SinceMs, std::size_t Capacity)
+    : FRing(std::max<std::size_t>(Capacity, 1)), FSinceMs(SinceMs) {}
+
+void TJumpLog::Add(const TJump& J) {
+  FRing[FNext] = J;
+  FNext = (FNext + 1) % FRing.size();
+  FSize = std::min(FSize + 1, FRing.size());
+  ++FTotal;
+  ++FVersion;
+}
+
+void TJumpLog::Clear(int64_t NowMs) {
+  FNext = FSize = 0;
+  FTotal = 0;
+  FSinceMs = NowMs;
+  ++FVersion;
+}
+
+const TJump& TJumpLog::Newest(std::size_t Index) const {
+  return FRing[(FNext + FRing.size() - 1 - Index % FRing.size()) % FRing.size()];
+}
+
+std::optional<int64_t> TJumpLog::LastMs() const {
+  if (FSize == 0)
+    return std::nullopt;
+  return Newest(0).WallMs;
+}
+
+double TJumpLog::PerHour(int64_t NowMs) const {
+  const int64_t Elapsed = NowMs - FSinceMs;
+  return Elapsed < 1000 ? 0.0 : double(FTotal) * 3600000.0 / double(Elapsed);
+}
