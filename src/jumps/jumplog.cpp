@@ -1,5 +1,6 @@
 #include "jumplog.h"
 
+#include "sysutils.h"
 #include "zelkio.h"
 
 #include <algorithm>
@@ -39,4 +40,23 @@ std::optional<int64_t> TJumpLog::LastMs() const {
 double TJumpLog::PerHour(int64_t NowMs) const {
   const int64_t Elapsed = NowMs - FSinceMs;
   return Elapsed < 1000 ? 0.0 : double(FTotal) * 3600000.0 / double(Elapsed);
+}
+
+std::string JumpHex(int32_t Raw) {
+  return Format("%.8x", {Raw});
+}
+
+std::string JumpDecimal(int64_t Difference) {
+  return (Difference > 0 ? "+" : "") + std::to_string(Difference);
+}
+
+std::string JumpCsvText(const TJumpLog& Log) {
+  std::string Out = "time,count before,count after,difference,difference (decimal)\n";
+  for (std::size_t I = Log.Size(); I-- > 0;) {
+    const TJump& J = Log.Newest(I);
+    Out += IsoLocalTime(J.WallMs) + "," + JumpHex(J.Before) + "," + JumpHex(J.After) + "," +
+           JumpHex(static_cast<int32_t>(J.Difference())) + "," + std::to_string(J.Difference()) +
+           "\n";
+  }
+  return Out;
 }

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 struct TJump {
@@ -50,3 +51,13 @@ private:
   int64_t FSinceMs;
   uint64_t FVersion = 0;
 };
+
+// A raw count as the log writes it: its 32 bits in eight upper-case hexadecimal digits.
+std::string JumpHex(int32_t Raw);
+// The difference with its sign, in decimal: +4096, -4096.
+std::string JumpDecimal(int64_t Difference);
+
+// The log for other programs: a header line, then a line a jump, the oldest first: its time in
+// ISO 8601 with its zone, the count before and after and the difference in hexadecimal, and the
+// difference in signed decimal.
+std::string JumpCsvText(const TJumpLog& Log);

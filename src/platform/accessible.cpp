@@ -7,6 +7,7 @@
 #include "spin.h"
 #include "stdctrls.h"
 
+#include <QAbstractItemView>
 #include <QAccessibleWidget>
 #include <QCheckBox>
 #include <QGroupBox>
@@ -323,11 +324,11 @@ public:
   }
 };
 
-// Qt's own interfaces serve the controls that are Qt's own at heart: push buttons, check boxes
-// and group boxes.
+// Qt's own interfaces serve the controls that are Qt's own at heart: push buttons, check boxes,
+// group boxes and lists (a table with its headers and cells).
 bool QtServesIt(const QWidget* W) {
   return qobject_cast<const QPushButton*>(W) || qobject_cast<const QCheckBox*>(W) ||
-         qobject_cast<const QGroupBox*>(W);
+         qobject_cast<const QGroupBox*>(W) || qobject_cast<const QAbstractItemView*>(W);
 }
 
 } // namespace

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdlib>
+#include <ctime>
+#include <string>
 
 namespace {
 
@@ -61,6 +64,28 @@ TEST(JumpLog, RatesCountFromTheStartOrTheLastClear) {
   EXPECT_EQ(Log.SinceMs(), Start + 3600000);
   Log.Add(At(3600000 + 60000, 1, 1000));
   EXPECT_DOUBLE_EQ(Log.PerHour(Start + 3600000 + 1800000), 2.0);
+}
+
+// Other programs read the log oldest first, with times in ISO 8601 and differences both ways.
+TEST(JumpLog, TheCsvHoldsEveryJumpKeptOldestFirst) {
+  const char* Old = std::getenv("TZ");
+  const std::string Saved = Old ? Old : "";
+  ::setenv("TZ", "EET-2EEST,M3.5.0/3,M10.5.0/4", 1);
+  ::tzset();
+  TJumpLog Log(Start, 2);
+  Log.Add(At(250, 0, 5000)); // goes at the bound
+  Log.Add(At(550, 0xFE8, 0x1FE8));
+  Log.Add(At(1850, 0x1FE8, 0xFE8));
+  EXPECT_EQ(JumpCsvText(Log), "time,count before,count after,difference,difference (decimal)\n"
+                              "2026-06-01T14:03:07.550+03:00,00000FE8,00001FE8,00001000,4096\n"
+                              "2026-06-01T14:03:08.850+03:00,00001FE8,00000FE8,FFFFF000,-4096\n");
+  EXPECT_EQ(JumpDecimal(4096), "+4096");
+  EXPECT_EQ(JumpDecimal(-4096), "-4096");
+  if (Old)
+    ::setenv("TZ", Saved.c_str(), 1);
+  else
+    ::unsetenv("TZ");
+  ::tzset();
 }
 
 } // namespace

@@ -2,6 +2,10 @@
 #include "platform_fixture.h"
 #include "stdctrls.h"
 
+#include <QAccessible>
+#include <QApplication>
+#include <QTest>
+
 using ComCtrlsTest = PlatformTest;
 
 namespace {
@@ -49,4 +53,54 @@ TEST_F(ComCtrlsTest, ToolBarLinesUpItsControlsAndSizesItsOwnButtons) {
   EXPECT_EQ(Tool->Width(), 23); // a separator keeps the width it has
   Gap->Hide();
   EXPECT_EQ(Wide->Left(), 65);
+}
+
+// A list of rows given when they are shown: its columns are a table's headers, which a screen
+// reader reads with the cells; new rows at the top leave the reader on the row it stood on; the
+// arrow keys move from row to row and Tab leaves the list.
+TEST_F(ComCtrlsTest, AListViewShowsRowsOnDemandUnderItsColumns) {
+  auto* L = new TListView(Form);
+  L->SetParent(Form);
+  L->SetBounds(0, 0, 300, 200);
+  L->SetTabOrder(0);
+  auto* After = new TButton(Form);
+  After->SetParent(Form);
+  After->SetBounds(0, 210, 80, 24);
+  After->SetTabOrder(1);
+  std::vector<std::string> Rows = {"c", "b", "a"}; // the newest first
+  L->OnData = [&](int R, int C) { return Rows.at(std::size_t(R)) + std::to_string(C); };
+  L->AddColumn("Time", 100);
+  L->AddColumn("Difference", 80, taRightJustify);
+  L->SetItemCount(3);
+  QWidget* Previous = nullptr;
+  Form->ApplyTabOrder(Previous);
+  Form->Show();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(Form->Widget()));
+
+  QAccessibleInterface* I = QAccessible::queryAccessibleInterface(L->Widget());
+  ASSERT_EQ(I->role(), QAccessible::Table);
+  ASSERT_NE(I->tableInterface(), nullptr);
+  EXPECT_EQ(I->tableInterface()->rowCount(), 3);
+  EXPECT_EQ(I->tableInterface()->columnCount(), 2);
+  QAccessibleInterface* Cell = I->tableInterface()->cellAt(0, 1);
+  ASSERT_NE(Cell, nullptr);
+  EXPECT_EQ(Cell->text(QAccessible::Name), "c1");
+  const auto Headers = Cell->tableCellInterface()->columnHeaderCells();
+  ASSERT_EQ(Headers.size(), 1);
+  EXPECT_EQ(Headers.front()->text(QAccessible::Name), "Difference");
+
+  L->Widget()->setFocus(); // on the first row
+  QTest::keyClick(L->Widget(), Qt::Key_Down);
+  ASSERT_EQ(L->ItemIndex(), 1); // on "b"
+  Rows.insert(Rows.begin(), "d");
+  L->InsertAtTop(1);
+  EXPECT_EQ(L->ItemIndex(), 2);
+  Rows.insert(Rows.begin(), "e");
+  Rows.pop_back(); // the oldest went
+  L->InsertAtTop(1, 1);
+  EXPECT_EQ(L->ItemCount(), 4);
+  EXPECT_EQ(L->ItemIndex(), 3);
+  EXPECT_EQ(L->OnData(L->ItemIndex(), 0), "b0");
+  QTest::keyClick(L->Widget(), Qt::Key_Tab);
+  EXPECT_EQ(QApplication::focusWidget(), After->Widget());
 }
