@@ -177,12 +177,13 @@ TFormCounterTest::TFormCounterTest(TComponent* AOwner) : TForm(AOwner) {
   SavePos1->Ini()->SetAutoSave(true);
   SavePos1->Ini()->SetIniSection("Pos");
 
-  // The trend: beside the layout, which it leaves as it is.
-  PopupTrend = L.Add<TPopupMenu>("PopupTrend");
-  PopupTrend->Add("&Trend...", "Ctrl+T", [this](TObject*) { OpenTrend(); });
-  for (TControl* C : {static_cast<TControl*>(Counter1), static_cast<TControl*>(Counter1Speed),
-                      static_cast<TControl*>(CounterPhys)})
-    PopupTrend->AttachTo(C);
+  // The trend and the jumps' log: beside the layout, which they leave as it is.
+  PopupCounter = L.Add<TPopupMenu>("PopupCounter");
+  PopupCounter->Add("&Trend...", "Ctrl+T", [this](TObject*) { OpenTrend(); });
+  PopupCounter->Add("&Jumps...", "Ctrl+J", [this](TObject*) { OpenJumps(); });
+  for (TControl* C : std::initializer_list<TControl*>{Counter1, Counter1Speed, CounterPhys,
+                                                      CountPhys, L1, l2, l3})
+    PopupCounter->AttachTo(C);
 
   L.Finish();
 }
@@ -253,12 +254,17 @@ void TFormCounterTest::Timer2Timer(TObject*) {
   const int32_t Raw = ReadCounterPhysValue(1);
   CountPhys->SetCaption(PhysText(Raw));
   CounterPhys->SetValue(Raw);
-  const auto Change = static_cast<int32_t>(uint32_t(FLastPhys) - uint32_t(Raw));
-  if (std::llabs(int64_t(Change)) > RawJumpMark) {
+  if (IsRawJump(FLastPhys, Raw)) {
     L1->SetCaption(PhysText(FLastPhys));
     l2->SetCaption(PhysText(Raw));
-    l3->SetCaption(PhysText(static_cast<int32_t>(uint32_t(Raw) - uint32_t(FLastPhys))));
+    l3->SetCaption(PhysText(static_cast<int32_t>(RawChange(FLastPhys, Raw))));
+    if (FRawTicked) {
+      FJumps.Add({WallClockMs(), FLastPhys, Raw});
+      if (FJumpsWindow)
+        FJumpsWindow->LogChanged();
+    }
   }
+  FRawTicked = true;
   FLastPhys = Raw;
 }
 
@@ -317,6 +323,16 @@ void TFormCounterTest::OpenTrend() {
     FTrend = OpenTrendWindow(this, this);
   FTrend->Show();
   FTrend->BringToFront();
+}
+
+void TFormCounterTest::OpenJumps() {
+  if (!FJumpsWindow) {
+    FJumpsWindow = new TFormJumps(this, &FJumps);
+    FJumpsWindow->AfterConstruction();
+    FJumpsWindow->OnGone = [this] { FJumpsWindow = nullptr; };
+  }
+  FJumpsWindow->Show();
+  FJumpsWindow->BringToFront();
 }
 
 bool TFormCounterTest::kParamMultAfterSet(TObject*, double&) {

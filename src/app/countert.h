@@ -3,6 +3,8 @@
 #include "comctrls.h"
 #include "extctrls.h"
 #include "forms.h"
+#include "jumpform.h"
+#include "jumplog.h"
 #include "kcomp.h"
 #include "kparam.h"
 #include "menus.h"
@@ -32,6 +34,11 @@ public:
   // Opens the trend of counter 1 in a window of its own, or raises it where it is open.
   void OpenTrend();
   TForm* Trend() const { return FTrend; }
+  // Opens the log of the raw count's jumps in a window of its own, or raises it where it is open.
+  void OpenJumps();
+  TFormJumps* JumpsWindow() const { return FJumpsWindow; }
+  // Every jump the raw-count ticks marked since the start, but the first tick's.
+  TJumpLog& Jumps() { return FJumps; }
 
   void FormCreate(TObject* Sender);
   void FormShow(TObject* Sender);
@@ -74,15 +81,20 @@ public:
   TTimer* Timer1;
   TTimer* Timer2;
   TSavePos* SavePos1;
-  // "Trend..." (Ctrl+T) on the reading, the speed and the raw count.
-  TPopupMenu* PopupTrend;
+  // "Trend..." (Ctrl+T) and "Jumps..." (Ctrl+J) on the reading, the speed and the raw count's
+  // panels.
+  TPopupMenu* PopupCounter;
 
 private:
   bool CardRunning() override { return DriverCreated(); }
   void TrendClosed() override { FTrend = nullptr; }
 
   int32_t FLastPhys = 0;
+  // The first raw-count tick compares with 0, which is no movement of the encoder.
+  bool FRawTicked = false;
+  TJumpLog FJumps{WallClockMs()};
   TForm* FTrend = nullptr;
+  TFormJumps* FJumpsWindow = nullptr;
 };
 
 extern TFormCounterTest* FormCounterTest;

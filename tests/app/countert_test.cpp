@@ -1,6 +1,7 @@
 #include "controlwidget.h"
 #include "countert.h"
 #include "fakedrv.h"
+#include "formkeys.h"
 #include "keypad_driver.h"
 #include "msgbox_driver.h"
 #include "separators.h"
@@ -9,6 +10,8 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QMessageBox>
 #include <QTest>
 #include <algorithm>
@@ -269,6 +272,78 @@ TEST_F(WindowTest, RawCountTicksMarkJumpsOfMoreThan100WithWrappingArithmetic) {
     EXPECT_EQ(F->l3->Caption(), T.L3);
     EXPECT_EQ(F->LastPhys(), T.Raw);
   }
+}
+
+// Every jump the ticks mark goes into the log with its time, but the first tick's, which
+// compares with 0: the window marks it, the encoder did not move.
+TEST_F(WindowTest, TheLogKeepsEveryJumpTheTicksMarkButTheFirstTicks) {
+  TFormCounterTest* F = Start();
+  F->Timer2->SetEnabled(false);
+  const int64_t Before = WallClockMs();
+  for (int32_t Raw : {5000, 5100, 5201, 5201, INT32_MIN, INT32_MAX, 0x1FE8}) {
+    fakedrv::SetPhysValue(1, Raw);
+    F->Timer2Timer(F->Timer2);
+  }
+  ASSERT_EQ(F->l2->Caption(), "    1FE8");
+  const TJumpLog& Log = F->Jumps();
+  ASSERT_EQ(Log.Size(), 3u);
+  const std::pair<int32_t, int32_t> Jumps[] = {
+      {INT32_MAX, 0x1FE8}, {5201, INT32_MIN}, {5100, 5201}};
+  for (std::size_t I = 0; I < 3; ++I) {
+    EXPECT_EQ(Log.Newest(I).Before, Jumps[I].first) << I;
+    EXPECT_EQ(Log.Newest(I).After, Jumps[I].second) << I;
+    EXPECT_GE(Log.Newest(I).WallMs, Before);
+    EXPECT_LE(Log.Newest(I).WallMs, WallClockMs());
+  }
+  EXPECT_LE(Log.SinceMs(), Before);
+}
+
+// "Jumps..." on the reading's, the speed's and the raw count's panels and Ctrl+J open the log's
+// window, and raise it where it is open; a jump shows in it as it comes; closed, it goes, the
+// log stays.
+TEST_F(WindowTest, CtrlJAndTheCountersMenuOpenTheLogsWindow) {
+  TFormCounterTest* F = Start();
+  F->Timer2->SetEnabled(false);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(F->Widget()));
+  for (TControl* C : std::initializer_list<TControl*>{F->Counter1, F->Counter1Speed, F->CounterPhys,
+                                                      F->CountPhys, F->L1, F->l2, F->l3}) {
+    QContextMenuEvent E(QContextMenuEvent::Mouse, QPoint(2, 2),
+                        C->Widget()->mapToGlobal(QPoint(2, 2)));
+    QApplication::sendEvent(C->Widget(), &E);
+    QMenu* M = F->PopupCounter->Menu();
+    ASSERT_NE(M, nullptr) << C->Name();
+    ASSERT_EQ(M->actions().size(), 2);
+    EXPECT_EQ(M->actions()[1]->text(), "&Jumps...");
+    EXPECT_EQ(M->actions()[1]->shortcut(), QKeySequence("Ctrl+J"));
+    M->close();
+  }
+  F->PopupCounter->Items(1)->Click();
+  TFormJumps* J = F->JumpsWindow();
+  ASSERT_NE(J, nullptr);
+  EXPECT_TRUE(J->Visible());
+  J->Close();
+  ASSERT_TRUE(QTest::qWaitFor([F] { return F->JumpsWindow() == nullptr; }));
+
+  F->Widget()->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(F->Widget()));
+  PressKey(F, Qt::Key_J, Qt::ControlModifier);
+  J = F->JumpsWindow();
+  ASSERT_NE(J, nullptr);
+  for (int32_t Raw : {10, 10, 5000}) {
+    fakedrv::SetPhysValue(1, Raw);
+    F->Timer2Timer(F->Timer2);
+  }
+  ASSERT_EQ(J->List->ItemCount(), 1);
+  EXPECT_EQ(J->List->OnData(0, 4), "+4990");
+  J->Widget()->setWindowState(J->Widget()->windowState() | Qt::WindowMinimized);
+  F->Widget()->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(F->Widget()));
+  PressKey(F, Qt::Key_J, Qt::ControlModifier);
+  EXPECT_EQ(F->JumpsWindow(), J);
+  EXPECT_FALSE(J->Widget()->isMinimized());
+  J->Close();
+  ASSERT_TRUE(QTest::qWaitFor([F] { return F->JumpsWindow() == nullptr; }));
+  EXPECT_EQ(F->Jumps().Size(), 1u);
 }
 
 TEST_F(WindowTest, ResetZeroesCounterOneWithoutBracketingTheRelativeReadings) {
