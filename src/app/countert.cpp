@@ -1,6 +1,7 @@
 #include "countert.h"
 
 #include "application.h"
+#include "countersetup.h"
 #include "formloader.h"
 #include "trendloader.h"
 #include "zelkio.h"
@@ -95,8 +96,8 @@ TFormCounterTest::TFormCounterTest(TComponent* AOwner) : TForm(AOwner) {
   kParamMult->SetCaption("Multiplier");
   kParamMult->SetHint(MultiplierHint);
   kParamMult->SetCursor(crDefault);
-  kParamMult->SetDesim(6);
-  kParamMult->SetValue(0.071439);
+  kParamMult->SetDesim(MultiplierDecimals);
+  kParamMult->SetValue(DefaultMultiplier);
   kParamMult->SetLabelWidth(45);
   kParamMult->SetMinValue(-100000);
   kParamMult->SetMaxValue(100000);
@@ -202,26 +203,15 @@ void TFormCounterTest::StartDriver() {
   CreateDriver(0);
   if (!IsCardOK())
     throw Exception("IO-card not loaded!");
-  // A multiplier of 0 would stop the reading; it is shown at once and stored with the next save.
+  // The stand-in for a multiplier of 0 is shown at once and stored with the next save.
   if (kParamMult->Value() == 0.0)
-    kParamMult->SetValue(0.09);
-  ApplySwap();
-  SaveRelCounters();
-  SetCounterMultiplier(1, kParamMult->Value());
-  SetCntSpeedMultiplier(1, kParamMult->Value());
-  SetCounterMultiplier(2, 0.0001);
-  EnableCounter(1, DrvTrue);
-  EnableCounter(2, DrvTrue);
-  SetCounter(2, 0.0);
-  SetCounter(1, 0.0);
-  RestoreRelCounters();
+    kParamMult->SetValue(ZeroMultiplierStandIn);
+  SetUpCounters(kParamMult->Value(), CBSwapEncoder->Checked());
   SetDriverCreated(true);
 }
 
 void TFormCounterTest::ApplySwap() {
-  SaveRelCounters();
-  SetCounterDirectionInverse(1, DrvFlag(CBSwapEncoder->Checked()));
-  RestoreRelCounters();
+  ApplyCounterDirection(CBSwapEncoder->Checked());
 }
 
 void TFormCounterTest::FormCreate(TObject*) {

@@ -2,6 +2,7 @@
 
 #include "application.h"
 #include "countert.h"
+#include "watch.h"
 #include "zelkio.h"
 
 #include <QApplication>
@@ -28,10 +29,12 @@ void StartupMessage(QtMsgType Type, const QMessageLogContext& Context, const QSt
     if (!LibraryProblem.empty())
       _exit(1);
     const char* Display = std::getenv("DISPLAY");
+    const char* Watch = "; countertest --watch shows the counter in this terminal";
     if (Display && *Display)
-      std::fprintf(stderr, "countertest: no display available: cannot open DISPLAY %s\n", Display);
+      std::fprintf(stderr, "countertest: no display available: cannot open DISPLAY %s%s\n", Display,
+                   Watch);
     else
-      std::fprintf(stderr, "countertest: no display available: DISPLAY is not set\n");
+      std::fprintf(stderr, "countertest: no display available: DISPLAY is not set%s\n", Watch);
     _exit(1);
   }
   if (Starting && Context.category && std::strncmp(Context.category, "qt.qpa.", 7) == 0) {
@@ -44,12 +47,24 @@ void StartupMessage(QtMsgType Type, const QMessageLogContext& Context, const QSt
 } // namespace
 
 int main(int argc, char** argv) {
+  const TCommandLine Command = ParseCommandLine(argc, argv);
+  if (Command.Help) {
+    std::fputs(WatchUsage, stdout);
+    return 0;
+  }
+  if (!Command.Error.empty()) {
+    std::fprintf(stderr, "countertest: %s\n%s", Command.Error.c_str(), WatchUsage);
+    return 2;
+  }
+
   // The card library is loaded from the program's own folder or its installed library folder,
   // never through a search path or from the current folder. Its problem goes to stderr at once,
   // for a program started from a terminal, then into a box before any window.
   LibraryProblem = LoadDriverLibrary(DriverLibraryPath(ProgramFile()));
   if (!LibraryProblem.empty())
     std::fprintf(stderr, "countertest: %s\n", LibraryProblem.c_str());
+  if (Command.Watch)
+    return LibraryProblem.empty() ? RunWatch(Command.JumpsOnly) : 1;
 
   DefaultHandler = qInstallMessageHandler(StartupMessage);
   TQtApplication Qt(argc, argv);

@@ -236,14 +236,19 @@ void TCounter::AddValue(double X) {
   SetValue(Value() + X);
 }
 
+double StoredCounterValue(const std::string& Text, int Desim) {
+  try {
+    if (const std::optional<double> Other = ValueInOtherConvention(Text, Desim))
+      return *Other;
+    return TextToFloat(Text);
+  } catch (...) {
+    return 0;
+  }
+}
+
 void TCounter::SetAsString(const std::string& Text) {
   try {
-    if (FLoadingStored)
-      if (const std::optional<double> Other = ValueInOtherConvention(Text, FDesim)) {
-        SetValue(*Other);
-        return;
-      }
-    SetValue(TextToFloat(Text));
+    SetValue(FLoadingStored ? StoredCounterValue(Text, FDesim) : TextToFloat(Text));
   } catch (...) {
     SetValue(0);
   }

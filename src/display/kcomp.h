@@ -9,6 +9,11 @@
 // A handler that receives the component and a copy of the value, which it may not change.
 using TNotifyCounterEvent = std::function<void(TObject* Sender, double& val)>;
 
+// The value a stored text gives a panel of Desim decimals: the text read under the regional
+// settings, or, written under the other usual convention, as its number; what cannot be read
+// gives 0.
+double StoredCounterValue(const std::string& Text, int Desim);
+
 // A value shown with Desim decimals in a coloured, bevelled value panel, beside a caption panel
 // of LabelWidth pixels at the left. It keeps its value in the INI file (saved when destroyed,
 // and on every change with Ini.AutoSave), turns a click anywhere on it into its own click, and

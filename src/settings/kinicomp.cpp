@@ -101,7 +101,7 @@ std::string SettingsFolder(const std::string& ProgramFile) {
   return Config + "/" + Name + "/";
 }
 
-std::string IniFilePath(const std::string& Name) {
+std::string IniFilePath(const std::string& Name, bool MakeFolder) {
   if (Name.find('/') != std::string::npos)
     return Name;
   if (Name == "-")
@@ -123,7 +123,7 @@ std::string IniFilePath(const std::string& Name) {
     return "./" + Result;
   const std::string Dir = SettingsFolder(Exe);
   // The configuration folder is the user's to have; the program's own folder exists already.
-  if (!Dir.empty() && !FolderExists(Dir)) {
+  if (MakeFolder && !Dir.empty() && !FolderExists(Dir)) {
     const std::string Parent = Dir.substr(0, Dir.rfind('/', Dir.size() - 2));
     mkdir(Parent.c_str(), 0700);
     mkdir(Dir.c_str(), 0700);
@@ -314,8 +314,12 @@ void TCheckBoxIni::Click() {
   FIni->AutoStore();
 }
 
+TCheckBoxState StoredCheckBoxState(const std::string& Text) {
+  return static_cast<TCheckBoxState>(ClampInt(StrToIntDef(Text, 0), 0, 2));
+}
+
 void TCheckBoxIni::SetAsString(const std::string& Value) {
-  SetState(static_cast<TCheckBoxState>(ClampInt(StrToIntDef(Value, 0), 0, 2)));
+  SetState(StoredCheckBoxState(Value));
 }
 
 std::string TCheckBoxIni::GetAsString() const {

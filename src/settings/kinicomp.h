@@ -11,8 +11,9 @@
 // Where the INI file named Name lies. A Name with a "/" is taken as it stands; "-" gives the
 // empty path; otherwise the program's own name stands in for an empty Name, ".ini" is added
 // when there is no extension, and a file of that name in the current directory wins over the
-// one in the program's settings folder.
-std::string IniFilePath(const std::string& Name);
+// one in the program's settings folder, which is made where it is missing unless MakeFolder is
+// false (a run that only reads).
+std::string IniFilePath(const std::string& Name, bool MakeFolder = true);
 
 // True for a program that is installed rather than a portable copy: its folder lies under /usr
 // or /opt, the user may not write to it, or it is the bin folder of an installed tree (its own
@@ -101,6 +102,10 @@ private:
   mutable std::optional<std::string> FGenName;
   TComponent* FComponent;
 };
+
+// The state a stored text gives a check box: a number read as the framework reads integers,
+// held to 0 (unchecked), 1 (checked) and 2 (grayed); anything else is 0.
+TCheckBoxState StoredCheckBoxState(const std::string& Text);
 
 // A check box that stores its state ("0", "1" or "2") at every change and reads it back once
 // its form has been loaded; its caption follows its name when renamed.

@@ -6,6 +6,7 @@
 #include "msgbox_driver.h"
 #include "separators.h"
 #include "settings_fixture.h"
+#include "watch.h"
 #include "zelkio.h"
 
 #include <QAbstractButton>
@@ -183,6 +184,52 @@ TEST_F(WindowTest, StoredSwapThatDiffersIsAppliedBeforeTheDriverIsCreated) {
     App.reset();
     App = std::make_unique<TApplication>();
     App->ErrorBoxHook = [this](const std::string& M) { Errors.push_back(M); };
+  }
+}
+
+// The watch from a terminal drives the card as the window does, with the settings the window
+// reads, and writes nothing.
+TEST_F(WindowTest, TheWatchStartsTheCardAsTheWindowDoesWithItsStoredSettings) {
+  const auto FromCreate = [] {
+    std::vector<Sent> S = Sequence();
+    const auto At =
+        std::find_if(S.begin(), S.end(), [](const Sent& C) { return C.Name == "CreateDriver"; });
+    return std::vector<Sent>(At, S.end());
+  };
+  struct Case {
+    std::string Stored;
+    char Decimal;
+  } Cases[] = {
+      {"", '.'},
+      {"[FormCounterTest-Params]\r\nMult=0.500000\r\nCBSwapEncoder=0\r\n", '.'},
+      {"[FormCounterTest-Params]\r\nMult=0,500000\r\n", '.'}, // written under ',' settings
+      {"[FormCounterTest-Params]\r\nMult=1.234,500000\r\n", ','},
+      {"[FormCounterTest-Params]\r\nMult=0.000000\r\nCBSwapEncoder=1\r\n", '.'},
+      {"[FormCounterTest-Params]\r\nMult=abc\r\nCBSwapEncoder=2\r\n", '.'},
+      {"[FormCounterTest-Params]\r\nMult=\r\nCBSwapEncoder=x\r\n", '.'},
+      {"[FormCounterTest-Params]\r\nMult=-3e2\r\nCBSwapEncoder=$1\r\n", '.'},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Stored);
+    FormatSettings().DecimalSeparator = C.Decimal;
+    FormatSettings().ThousandSeparator = C.Decimal == ',' ? '.' : ',';
+    fakedrv::Reset();
+    TFormCounterTest* F = Start(C.Stored);
+    const std::vector<Sent> Window = FromCreate();
+    const double Shown = F->kParamMult->Value();
+    App.reset();
+    App = std::make_unique<TApplication>();
+    App->ErrorBoxHook = [this](const std::string& M) { Errors.push_back(M); };
+
+    Put(Ini, C.Stored);
+    fakedrv::Reset();
+    const TCounterSettings Settings = StoredCounterSettings(IniFilePath(""));
+    TWatch W(
+        false, [](const std::string&) {}, [] { return int64_t(0); });
+    W.Start(Settings);
+    EXPECT_EQ(FromCreate(), Window);
+    EXPECT_EQ(Settings.Multiplier == 0 ? ZeroMultiplierStandIn : Settings.Multiplier, Shown);
+    EXPECT_EQ(Get(Ini), C.Stored);
   }
 }
 
