@@ -7,6 +7,7 @@
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPointer>
 #include <QWindow>
@@ -181,7 +182,8 @@ void TOffer::Deliver() {
   while (!FHeld.empty() && FHeld.front()->State != TState::Waiting) {
     std::unique_ptr<THeld> H = std::move(FHeld.front());
     FHeld.pop_front();
-    if (H->State == TState::Deliver && H->Receiver)
+    if (H->State == TState::Deliver && H->Receiver &&
+        !BlockedByModal(qobject_cast<QWindow*>(H->Receiver)))
       QCoreApplication::sendEvent(H->Receiver, H->Key.get());
   }
 }
@@ -190,6 +192,23 @@ void TOffer::Deliver() {
 
 bool Take(QObject* Receiver, QEvent* E) {
   return The().Take(Receiver, E);
+}
+
+bool BlockedByModal(const QWindow* Window) {
+  const QWindow* Modal = QGuiApplication::modalWindow();
+  if (!Modal || !Window)
+    return false;
+  const auto Up = [](const QWindow* W) { return W->parent() ? W->parent() : W->transientParent(); };
+  // The modal window and those that belong to it (its menus, its own dialogs) are free.
+  for (const QWindow* W = Window; W; W = Up(W))
+    if (W == Modal)
+      return false;
+  if (Modal->modality() != Qt::WindowModal)
+    return true;
+  for (const QWindow* W = Up(Modal); W; W = Up(W))
+    if (W == Window)
+      return true;
+  return false;
 }
 
 void UseRegistry(const QString& ConnectionName, int Wait, int Quiet) {

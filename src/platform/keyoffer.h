@@ -17,6 +17,7 @@
 
 class QEvent;
 class QObject;
+class QWindow;
 
 namespace KeyOffer {
 
@@ -32,5 +33,9 @@ bool Take(QObject* Receiver, QEvent* E);
 // empty name goes back to the accessibility bridge's own connection, used while assistive
 // technology is on.
 void UseRegistry(const QString& ConnectionName, int Wait = AnswerWait, int Quiet = QuietTime);
+
+// Whether a modal window keeps the window system's input from Window, as Qt judges it: a key
+// held while the window was free may come back when a key before it has opened a modal window.
+bool BlockedByModal(const QWindow* Window);
 
 } // namespace KeyOffer

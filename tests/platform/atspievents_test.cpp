@@ -11,6 +11,7 @@
 #include <QDBusVariant>
 #include <QObject>
 #include <QTest>
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -66,8 +67,15 @@ TEST_F(PropertyChangeTest, ANameOrDescriptionChangeIsToldWithItsNewText) {
   Marker->SetParent(Form);
   QAccessible::queryAccessibleInterface(Ok->Widget()); // as a screen reader has met them
   QAccessible::queryAccessibleInterface(Marker->Widget());
-  QTest::qWait(50);
-  Listener.Heard.clear(); // the caption's own
+  // The caption's own change first, however long the bus takes.
+  const std::pair<std::string, std::string> Caption = {"accessible-name", "OK"};
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        return std::find(Listener.Heard.begin(), Listener.Heard.end(), Caption) !=
+               Listener.Heard.end();
+      },
+      2000));
+  Listener.Heard.clear();
   Ok->SetAccessibleDescription("2x3");
   Ok->SetAccessibleDescription("2x3");
   Ok->SetAccessibleDescription("6.000000");

@@ -16,6 +16,7 @@
 #include <QTimer>
 #include <functional>
 #include <gtest/gtest.h>
+#include <qpa/qwindowsysteminterface.h>
 #include <string>
 #include <vector>
 
@@ -156,6 +157,39 @@ TEST_F(KeyOfferTest, KeysTypedIntoAModalWindowAKeyOpenedReachIt) {
   Type("k");
   ASSERT_TRUE(Until([&] { return InDialog == "45" && !Dialog->Visible(); })) << InDialog;
   EXPECT_EQ(Typed, "k");
+}
+
+// Keys typed ahead into a window, which a modal window one of them opened now blocks, are
+// dropped, as Qt drops them without a screen reader: a second Enter must not press the button
+// behind the keypad again, an Escape must not close the window behind its file dialog.
+TEST_F(KeyOfferTest, KeysTypedAheadIntoAWindowAModalOneNowBlocksAreDropped) {
+  Fake.Delay = 20;
+  Form->SetKeyPreview(false);
+  auto* Dialog = new TForm(&App);
+  Dialog->SetBounds(0, 0, 200, 100);
+  int Opens = 0;
+  auto* Open = new TButton(Form);
+  Open->SetParent(Form);
+  Open->SetBounds(10, 10, 80, 24);
+  Open->SetOnClick([&](TObject*) {
+    ++Opens;
+    QTimer::singleShot(500, [&] { Dialog->SetModalResult(mrCancel); });
+    Dialog->ShowModal();
+  });
+  Open->Widget()->setFocus();
+  std::vector<std::string> Errors;
+  App.ErrorBoxHook = [&](const std::string& M) { Errors.push_back(M); };
+  QWindow* W = Form->Widget()->windowHandle();
+  // As the window system queues them: both presses before the first is handled.
+  for (int I = 0; I < 2; ++I)
+    for (QEvent::Type T : {QEvent::KeyPress, QEvent::KeyRelease})
+      QWindowSystemInterface::handleKeyEvent<QWindowSystemInterface::AsynchronousDelivery>(
+          W, T, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+  ASSERT_TRUE(Until([&] { return Fake.Offered.size() == 4 && !Dialog->Visible(); }));
+  QTest::qWait(200);
+  EXPECT_EQ(Opens, 1);
+  EXPECT_TRUE(Errors.empty()) << Errors.front();
+  App.ErrorBoxHook = nullptr;
 }
 
 // A registry that does not answer: the keys held go to the program after the wait, and for a
