@@ -3,6 +3,8 @@
 #include "formloader.h"
 #include "numtext.h"
 
+#include <QAccessible>
+
 TFormNumerot* FormNumerot = nullptr;
 
 namespace {
@@ -268,12 +270,14 @@ void TFormNumerot::UpdateDisplay() {
   ErrorUnder->SetVisible(FResult->IsUnder());
   ButtonOK->SetVisible(FResult->InRange());
   // A screen reader hears what the display shows through the control the keypad keeps active,
-  // which has the focus: OK, else the marker that tells why OK went (the space bar on it loads
-  // its limit). It is told once a key is done, and before the control takes the focus.
-  TControl* Active = ButtonOK->Visible()     ? static_cast<TControl*>(ButtonOK)
-                     : ErrorOver->Visible()  ? ErrorOver
-                     : ErrorUnder->Visible() ? ErrorUnder
-                                             : nullptr;
+  // which has the focus: OK, else, while a screen reader runs, the marker that tells why OK went
+  // (the space bar on it loads its limit). It is told once a key is done, and before the control
+  // takes the focus.
+  TControl* Active = ButtonOK->Visible()        ? static_cast<TControl*>(ButtonOK)
+                     : !QAccessible::isActive() ? nullptr
+                     : ErrorOver->Visible()     ? ErrorOver
+                     : ErrorUnder->Visible()    ? ErrorUnder
+                                                : nullptr;
   if (!Active)
     return;
   if (!FHoldDescription) {

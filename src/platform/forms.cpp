@@ -222,7 +222,11 @@ bool TForm::HandleKey(int QtKey, Qt::KeyboardModifiers Mods, char Key) {
     // As on the framework's own system, a preview that swallows the space character still
     // leaves the key's press of the focused button to it.
     if (K == 0 && Key == ' ' && QtKey == Qt::Key_Space) {
-      const TControl* Focused = OfWidget(Widget()->focusWidget());
+      // The focus may be on a part of a control (an arrow of a spin button).
+      const TControl* Focused = nullptr;
+      for (const QWidget* W = Widget()->focusWidget(); W && !Focused && W != Widget();
+           W = W->parentWidget())
+        Focused = OfWidget(W);
       if (Focused && Focused->ActsOnKey(Qt::Key_Space))
         return false;
     }

@@ -37,7 +37,9 @@ TSpinButton::TSpinButton(TComponent* AOwner) : TWinControl(AOwner, new TControlW
   auto MakeArrow = [this](bool Up, TNotifyEvent TSpinButton::*Event) {
     auto* B = new TSpinArrow(Widget(), Up);
     B->setAutoRepeat(true);
-    B->setFocusPolicy(Qt::StrongFocus);
+    // A Tab stop, but a click leaves the focus where it is: a form that moves the focus after
+    // each step would otherwise end a held arrow's repeat.
+    B->setFocusPolicy(Qt::TabFocus);
     QObject::connect(B, &QToolButton::clicked, [this, Event] {
       SafeDispatch([this, Event] {
         if (this->*Event)

@@ -11,6 +11,7 @@ public:
   void WidgetResized() override;
   // Each arrow is a Tab stop of its own, pressed by the space bar.
   void AddToTabOrder(QWidget*& Previous) override;
+  bool ActsOnKey(int QtKey) const override { return QtKey == Qt::Key_Space; }
   QWidget* UpButton() const { return FUp; }
   QWidget* DownButton() const { return FDown; }
 

@@ -5,6 +5,7 @@
 #include "separators.h"
 #include "shown_text.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QLineEdit>
 #include <QTest>
@@ -140,6 +141,50 @@ TEST_F(KeypadTest, TabGoesRoundEveryControlOfTheKeypadInItsOrder) {
     F->CounterOrig->Widget()->setFocus();
     PressKey(F, Qt::Key_Space);
     EXPECT_EQ(F->EditLuku->Text(), "0.071439");
+    PressKey(F, Qt::Key_Escape);
+  });
+  EXPECT_FALSE(Ask(Value));
+}
+
+// The step keys are reached by Tab and pressed by the space bar, as the other keys are; a click
+// leaves the focus where it was, so that holding an arrow with the mouse repeats it.
+TEST_F(KeypadTest, TheStepKeysArePressedByTheSpaceBarAndRepeatWhenHeld) {
+  double Value = 0;
+  WhenKeypadShows([](TFormNumerot* F) {
+    QWidget* Up = F->SpinButtonLuku->UpButton();
+    QWidget* Down = F->SpinButtonLuku->DownButton();
+    Up->setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(F->Widget()->focusWidget(), Up);
+    PressKey(F, Qt::Key_Space);
+    EXPECT_EQ(F->EditLuku->Text(), "1.000000");
+    // Then OK is the active control again, as after every key of the keypad.
+    EXPECT_EQ(F->Widget()->focusWidget(), F->ButtonOK->Widget());
+    Down->setFocus(Qt::TabFocusReason);
+    PressKey(F, Qt::Key_Space);
+    EXPECT_EQ(F->EditLuku->Text(), "0.000000");
+
+    F->ButtonOK->Widget()->setFocus();
+    QTest::mousePress(Up, Qt::LeftButton);
+    QTest::qWait(1200);
+    QTest::mouseRelease(Up, Qt::LeftButton);
+    EXPECT_EQ(F->Widget()->focusWidget(), F->ButtonOK->Widget());
+    EXPECT_GE(F->Result()->GetValue(), 5) << F->EditLuku->Text();
+    PressKey(F, Qt::Key_Escape);
+  });
+  EXPECT_FALSE(Ask(Value));
+}
+
+// Without a screen reader the focus stays as it always was when OK goes: the space bar does not
+// load a limit.
+TEST_F(KeypadTest, WithoutAScreenReaderTheMarkerDoesNotTakeTheFocus) {
+  double Value = 0;
+  WhenKeypadShows([](TFormNumerot* F) {
+    ASSERT_FALSE(QAccessible::isActive());
+    TypeChars(F, "9999999");
+    ASSERT_TRUE(F->ErrorOver->Visible());
+    EXPECT_NE(F->Widget()->focusWidget(), F->ErrorOver->Widget());
+    PressKey(F, Qt::Key_Space);
+    EXPECT_EQ(F->EditLuku->Text(), "9999999");
     PressKey(F, Qt::Key_Escape);
   });
   EXPECT_FALSE(Ask(Value));
