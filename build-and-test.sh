@@ -5,7 +5,7 @@
 # what is missing first.
 set -euo pipefail
 cd "$(dirname "$0")"
-tools/install-deps.sh
+tools/install-deps.sh test
 tools/check-format.sh
 
 # Folders of its own, so that its warnings-as-errors never reach a build of the user's.

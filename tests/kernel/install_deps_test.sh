@@ -48,18 +48,23 @@ FAKE
 printf '#!/bin/sh\nexec "$@"\n' >"$bin/sudo"
 chmod +x "$bin"/*
 
-# Each case: its name, FAKE_MISSING, FAKE_LISTS, FAKE_NET, whether the image is unpacked
-# already, then what must come of it: the image unpacked, the number of apt-get updates, and a
-# warning on stderr.
+# Each case: its name, the script's argument, FAKE_MISSING, FAKE_LISTS, FAKE_NET, whether the
+# image is unpacked already, then what must come of it: the image unpacked, the number of apt-get
+# updates, and a warning on stderr. "run" installs what the build and the program need alone:
+# no test tool, no kernel image.
 cases=(
-  "lists cleaned, all installed|-|0|1|0|yes|1|no"
-  "lists there, all installed|-|1|1|0|yes|0|no"
-  "a package missing|cmake|0|1|0|yes|1|no"
-  "no download at all|-|0|0|0|no|1|yes"
-  "image unpacked already|-|0|0|1|yes|0|no"
+  "lists cleaned, all installed|test|-|0|1|0|yes|1|no"
+  "lists there, all installed|test|-|1|1|0|yes|0|no"
+  "a package missing|test|cmake|0|1|0|yes|1|no"
+  "no download at all|test|-|0|0|0|no|1|yes"
+  "image unpacked already|test|-|0|0|1|yes|0|no"
+  "the default is test|-|qemu-system-x86|0|1|0|yes|1|no"
+  "run: a test tool missing|run|qemu-system-x86|0|1|0|no|0|no"
+  "run: a build package missing|run|qt6-base-dev|0|1|0|no|1|no"
 )
 for entry in "${cases[@]}"; do
-  IFS='|' read -r case missing lists net unpacked want_image want_updates want_warning <<<"$entry"
+  IFS='|' read -r case what missing lists net unpacked want_image want_updates want_warning \
+    <<<"$entry"
   tree=$work/tree
   rm -rf "$tree" "$work"/log*
   mkdir -p "$tree/tools/kernel-counter"
@@ -72,7 +77,7 @@ for entry in "${cases[@]}"; do
   touch "$work/log"
   status=0
   PATH="$bin:$PATH" FAKE_LOG=$work/log FAKE_MISSING=$missing FAKE_LISTS=$lists FAKE_NET=$net \
-    "$tree/tools/install-deps.sh" >"$work/out" 2>&1 || status=$?
+    "$tree/tools/install-deps.sh" ${what#-} >"$work/out" 2>&1 || status=$?
   [ "$status" -eq 0 ] || fail "ended with status $status"
   if [ -f "$image/boot/vmlinuz-9.9.9-test-amd64" ]; then image_there=yes; else image_there=no; fi
   [ "$image_there" = "$want_image" ] || fail "image unpacked: $image_there, not $want_image"
