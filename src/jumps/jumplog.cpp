@@ -10,17 +10,26 @@ int64_t TJump::Difference() const {
 }
 
 TJumpLog::TJumpLog(int64_t SinceMs, std::size_t Capacity)
-    : FRing(std::max<std::size_t>(Capacity, 1)), FSinceMs(SinceMs) {}
+    : FCapacity(std::max<std::size_t>(Capacity, 1)), FSinceMs(SinceMs) {}
 
+// The store grows with the jumps, up to its bound exactly: an empty log costs nothing.
 void TJumpLog::Add(const TJump& J) {
-  FRing[FNext] = J;
-  FNext = (FNext + 1) % FRing.size();
-  FSize = std::min(FSize + 1, FRing.size());
+  if (FRing.size() < FCapacity) {
+    if (FRing.size() == FRing.capacity())
+      FRing.reserve(std::min(FCapacity, std::max<std::size_t>(1024, FRing.capacity() * 2)));
+    FRing.push_back(J);
+    FNext = FRing.size() % FCapacity;
+  } else {
+    FRing[FNext] = J;
+    FNext = (FNext + 1) % FCapacity;
+  }
+  FSize = std::min(FSize + 1, FCapacity);
   ++FTotal;
   ++FVersion;
 }
 
 void TJumpLog::Clear(int64_t NowMs) {
+  FRing.clear();
   FNext = FSize = 0;
   FTotal = 0;
   FSinceMs = NowMs;
@@ -28,7 +37,8 @@ void TJumpLog::Clear(int64_t NowMs) {
 }
 
 const TJump& TJumpLog::Newest(std::size_t Index) const {
-  return FRing[(FNext + FRing.size() - 1 - Index % FRing.size()) % FRing.size()];
+  const std::size_t N = FRing.size();
+  return FRing[(FNext + N - 1 - Index % N) % N];
 }
 
 std::optional<int64_t> TJumpLog::LastMs() const {

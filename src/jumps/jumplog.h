@@ -40,10 +40,13 @@ public:
   std::optional<int64_t> LastMs() const;
   // Jumps an hour, over the time from SinceMs to NowMs; 0 before a second has gone.
   double PerHour(int64_t NowMs) const;
+  // The memory the jumps take: none while the log is empty, 16 bytes a jump at the bound.
+  std::size_t Bytes() const { return FRing.capacity() * sizeof(TJump); }
   // Changes with every jump added and every Clear, for those who show the log.
   uint64_t Version() const { return FVersion; }
 
 private:
+  std::size_t FCapacity;
   std::vector<TJump> FRing;
   std::size_t FNext = 0;
   std::size_t FSize = 0;

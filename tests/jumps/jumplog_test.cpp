@@ -89,3 +89,20 @@ TEST(JumpLog, TheCsvHoldsEveryJumpKeptOldestFirst) {
 }
 
 } // namespace
+
+// An empty log, as the window's at start, takes no memory; at its bound, 16 bytes a jump, and no
+// more once the oldest go round; the order stays newest first across the growth.
+TEST(JumpLog, TheStoreGrowsToItsBoundExactly) {
+  TJumpLog Log(0);
+  EXPECT_EQ(Log.Bytes(), 0u);
+  for (std::size_t I = 0; I < TJumpLog::DefaultCapacity + 5000; ++I)
+    Log.Add({int64_t(I), 0, int32_t(I)});
+  EXPECT_EQ(Log.Bytes(), TJumpLog::DefaultCapacity * 16);
+  EXPECT_EQ(Log.Size(), TJumpLog::DefaultCapacity);
+  EXPECT_EQ(Log.Newest(0).After, int32_t(TJumpLog::DefaultCapacity + 4999));
+  EXPECT_EQ(Log.Newest(TJumpLog::DefaultCapacity - 1).After, 5000);
+  Log.Clear(1);
+  Log.Add({2, 0, 7});
+  EXPECT_EQ(Log.Size(), 1u);
+  EXPECT_EQ(Log.Newest(0).After, 7);
+}
