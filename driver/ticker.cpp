@@ -14,9 +14,13 @@ class ThreadTicker final : public Ticker {
 public:
   ThreadTicker(std::chrono::nanoseconds Period, std::function<void()> Tick)
       : FPeriod(Period), FTick(std::move(Tick)) {
-    sigset_t All, Old;
-    ::sigfillset(&All);
-    ::pthread_sigmask(SIG_SETMASK, &All, &Old);
+    sigset_t Blocked, Old;
+    ::sigfillset(&Blocked);
+    // A fault on this thread is still raised here, where the program's crash handlers see it;
+    // blocked, the kernel would kill the process past them.
+    for (const int Fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS})
+      ::sigdelset(&Blocked, Fault);
+    ::pthread_sigmask(SIG_SETMASK, &Blocked, &Old);
     FThread = std::thread([this] { Run(); });
     ::pthread_sigmask(SIG_SETMASK, &Old, nullptr);
   }

@@ -28,14 +28,23 @@ bool Eventually(const std::function<bool()>& Done) {
   return Done();
 }
 
+// The program's signals are for its own threads, but a fault on the ticker's thread must reach
+// the program's crash handlers there.
 TEST(ThreadTickerTest, TicksOnAThreadOfItsOwnWithSignalsBlockedUntilDropped) {
+  const struct {
+    int Signal;
+    bool Blocked;
+  } Signals[] = {{SIGTERM, true},  {SIGINT, true},  {SIGHUP, true},  {SIGUSR1, true},
+                 {SIGSEGV, false}, {SIGBUS, false}, {SIGFPE, false}, {SIGILL, false},
+                 {SIGTRAP, false}, {SIGSYS, false}};
   std::atomic<int> Ticks{0};
-  std::atomic<bool> Elsewhere{true}, Blocked{true};
+  std::atomic<bool> Elsewhere{true}, AsMeant{true};
   const auto Caller = std::this_thread::get_id();
   auto T = zelkdrv::StartThreadTicker(std::chrono::milliseconds(5), [&] {
     sigset_t Mask;
     ::pthread_sigmask(SIG_BLOCK, nullptr, &Mask);
-    Blocked = Blocked && ::sigismember(&Mask, SIGTERM) == 1 && ::sigismember(&Mask, SIGINT) == 1;
+    for (const auto& S : Signals)
+      AsMeant = AsMeant && ::sigismember(&Mask, S.Signal) == (S.Blocked ? 1 : 0);
     Elsewhere = Elsewhere && std::this_thread::get_id() != Caller;
     ++Ticks;
   });
@@ -49,7 +58,7 @@ TEST(ThreadTickerTest, TicksOnAThreadOfItsOwnWithSignalsBlockedUntilDropped) {
   std::this_thread::sleep_for(20ms);
   EXPECT_EQ(Ticks, Stopped) << "a tick after the ticker was dropped";
   EXPECT_TRUE(Elsewhere);
-  EXPECT_TRUE(Blocked);
+  EXPECT_TRUE(AsMeant);
 }
 
 // A ticker that records what it was started with and ticks when the test says.
