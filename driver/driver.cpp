@@ -1,6 +1,7 @@
 #include "driver.h"
 
 #include <cmath>
+#include <exception>
 #include <ostream>
 #include <utility>
 
@@ -58,8 +59,7 @@ int32_t Driver::CreateDriver(int32_t /*Reserved*/) {
     }
     Err << "zelkdrv: card: " << Device->Describe() << "; " << Choice.Reason << '\n';
     FCard = std::move(Device);
-    if (FEnv.StartTicker)
-      FTicker = FEnv.StartTicker(Channel::SamplePeriod, [this] { Tick(); });
+    StartSampling();
     break;
   }
   case CardChoice::Kind::None:
@@ -67,6 +67,24 @@ int32_t Driver::CreateDriver(int32_t /*Reserved*/) {
     break;
   }
   return Flag(FCard != nullptr);
+}
+
+void Driver::StartSampling() {
+  FSampleOnReads = false;
+  if (!FEnv.StartTicker)
+    return;
+  try {
+    FTicker = FEnv.StartTicker(Channel::SamplePeriod, [this] { Tick(); });
+    return;
+  } catch (const std::exception& E) {
+    if (!FSaidNoClock)
+      FEnv.Err << "zelkdrv: cannot start the library's sampling thread (" << E.what()
+               << "); the counter is sampled at the program's reads instead, at most every "
+               << Channel::SamplePeriod.count() << " ms\n";
+    FSaidNoClock = true;
+  }
+  FSampleOnReads = true;
+  FNextSample = FEnv.Now();
 }
 
 void Driver::Take(int32_t Counter, ReadResult R, const Sample& S, bool Timed) {
@@ -99,10 +117,13 @@ void Driver::Tick() {
   std::lock_guard<std::mutex> Guard(FLock);
   if (!FCard)
     return;
-  if (FCard->ReadsAnyTime()) {
+  if (FCard->ReadsAnyTime())
     CatchUp(FEnv.Now());
-    return;
-  }
+  else
+    SampleDevice();
+}
+
+void Driver::SampleDevice() {
   for (int32_t Counter = 1; Counter <= int32_t(FChannels.size()); ++Counter) {
     Sample S;
     Take(Counter, FCard->Read(Counter, S), S, true);
@@ -112,8 +133,16 @@ void Driver::Tick() {
 Channel* Driver::Poll(int32_t Counter) {
   if (!FCard || Counter < 1 || Counter > int32_t(FChannels.size()))
     return nullptr;
-  if (FCard->ReadsAnyTime())
+  if (FCard->ReadsAnyTime()) {
     CatchUp(FEnv.Now());
+  } else if (FSampleOnReads) {
+    // Not closer than the beat, so that the samples kept still span the speed's half second
+    // however often the program reads.
+    if (const auto Now = FEnv.Now(); Now >= FNextSample) {
+      SampleDevice();
+      FNextSample = Now + Channel::SamplePeriod;
+    }
+  }
   Sample S;
   Take(Counter, FCard->Read(Counter, S), S, false);
   return &FChannels[Counter - 1];

@@ -28,7 +28,8 @@ struct Environment {
   // How a device's files are reached; the system's calls where null.
   Files* Access = nullptr;
   // Starts the library's own sampling of a counter device; where null, no one samples but the
-  // caller of Tick, as tests do at the times they set.
+  // caller of Tick, as tests do at the times they set. Where it throws, the callers' reads take
+  // the samples instead.
   TickerStart StartTicker = nullptr;
 };
 
@@ -63,6 +64,11 @@ public:
 private:
   // The counter brought up to the card's count, or null (no card, or no such counter).
   Channel* Poll(int32_t Counter);
+  // Starts the library's own clock for the device just opened; where it cannot start, says so
+  // once and has the callers' reads take the samples on the same beat.
+  void StartSampling();
+  // A device's every counter now, as the fixed-time samples the speed is made of.
+  void SampleDevice();
   // Takes what a read of the card gave.
   void Take(int32_t Counter, ReadResult R, const Sample& S, bool Timed);
   // The simulated card's fixed-time samples up to Now that the speed can still use.
@@ -74,6 +80,9 @@ private:
   std::array<Channel, 2> FChannels{};
   // The next fixed time of a card that is sampled when it is read.
   std::chrono::nanoseconds FNextSample{};
+  // A device without the library's own clock: the callers' reads sample it.
+  bool FSampleOnReads = false;
+  bool FSaidNoClock = false;
   // Last, so that it stops first: a tick may be waiting for the lock.
   std::unique_ptr<Ticker> FTicker;
 };

@@ -5,11 +5,15 @@
 
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
+#include <exception>
 #include <fcntl.h>
 #include <functional>
+#include <pthread.h>
 #include <sstream>
 #include <string>
+#include <sys/resource.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -48,6 +52,36 @@ protected:
         return Why("stderr");
       ::close(Fd);
       return "";
+    };
+  }
+
+  // Root gives the tree to the ordinary user a child drops to, who moves its counts.
+  void GiveTreeAway() {
+    if (::geteuid() != 0)
+      return;
+    for (const auto& Entry : fs::recursive_directory_iterator(Dir))
+      ASSERT_EQ(::lchown(Entry.path().c_str(), 65534, 65534), 0);
+    ASSERT_EQ(::chown(Dir.c_str(), 65534, 65534), 0);
+  }
+
+  // In the child, after UseTree: an ordinary user at a limit of processes it is already over,
+  // so that no thread can be made.
+  std::function<std::string()> NoThreads() {
+    return [this]() -> std::string {
+      std::string Why = UseTree()();
+      if (Why.empty())
+        Why = AsOrdinaryUser();
+      const rlimit None{0, 0};
+      if (Why.empty() && ::setrlimit(RLIMIT_NPROC, &None) != 0)
+        Why = ::Why("setrlimit");
+      if (!Why.empty())
+        return Why;
+      try {
+        std::thread([] {}).join();
+        return "skip: a thread can still be made";
+      } catch (const std::system_error&) {
+        return "";
+      }
     };
   }
 
@@ -143,6 +177,44 @@ TEST_F(ProcessTest, TheLibrarySamplesAnOpenDeviceOnItsOwnThread) {
   ASSERT_EQ(Got.size(), 2u) << Report << Get("messages");
   ExpectStepSpeed(Got[0], -600);
   ExpectStepSpeed(Got[1], 600);
+}
+
+// Where the library can have no thread of its own, it says so once and samples at the
+// program's reads instead: no exception reaches the program, whose signal mask is as it was,
+// and a retry of CreateDriver finds the card, which the program's reads keep sampling.
+TEST_F(ProcessTest, WithoutAThreadTheProgramsReadsTakeTheSamples) {
+  AddDevice();
+  Move(1000);
+  GiveTreeAway();
+  const std::string Report = InChild(NoThreads(), [&] {
+    sigset_t Before, After;
+    ::pthread_sigmask(SIG_BLOCK, nullptr, &Before);
+    std::string Out;
+    try {
+      StartCard();
+    } catch (const std::exception& E) {
+      Out += std::string("threw: ") + E.what() + "\n";
+    }
+    ::pthread_sigmask(SIG_BLOCK, nullptr, &After);
+    for (int Signal = 1; Signal < SIGRTMIN; ++Signal)
+      if (::sigismember(&Before, Signal) != ::sigismember(&After, Signal))
+        Out += "signal " + std::to_string(Signal) + " changed\n";
+    Out += CreateDriver(0) != 0 && IsCardOK() != 0 ? "card\n" : "no card\n";
+    uint64_t Position = 1000;
+    return Out + StepAndWatch(Position, 600);
+  });
+  if (Report.rfind("skip:", 0) == 0)
+    GTEST_SKIP() << Report;
+  const auto Got = Lines(Report);
+  ASSERT_EQ(Got.size(), 2u) << Report << Get("messages");
+  EXPECT_EQ(Got[0], "card\n");
+  ExpectStepSpeed(Got[1], 600);
+  const std::string Said = Get("messages");
+  const std::string Line = "zelkdrv: cannot start the library's sampling thread (Resource "
+                           "temporarily unavailable); the counter is sampled at the program's "
+                           "reads instead";
+  EXPECT_NE(Said.find(Line), std::string::npos) << Said;
+  EXPECT_EQ(Said.find(Line), Said.rfind(Line)) << Said;
 }
 
 } // namespace
