@@ -28,8 +28,35 @@ Driver::~Driver() {
   FTicker.reset();
 }
 
+std::unique_lock<std::mutex> Driver::Lock() {
+  std::unique_lock<std::mutex> Guard(FLock);
+  if (FForked) {
+    FForked = false;
+    StartSampling();
+  }
+  return Guard;
+}
+
+void Driver::BeforeFork() {
+  FLock.lock();
+}
+
+void Driver::AfterForkInParent() {
+  FLock.unlock();
+}
+
+// Nothing but what fork's child may do: the clock starts at the child's first call, not here,
+// where a child that only runs another program would start a thread for nothing.
+void Driver::AfterForkInChild() {
+  if (FTicker) {
+    FInherited = FTicker.release();
+    FForked = true;
+  }
+  FLock.unlock();
+}
+
 int32_t Driver::CreateDriver(int32_t /*Reserved*/) {
-  std::lock_guard<std::mutex> Guard(FLock);
+  const auto Guard = Lock();
   if (FCard)
     return Flag(FCard->Present());
   FChannels = {};
@@ -149,13 +176,13 @@ Channel* Driver::Poll(int32_t Counter) {
 }
 
 int16_t Driver::IsCardOK() {
-  std::lock_guard<std::mutex> Guard(FLock);
+  const auto Guard = Lock();
   Poll(1);
   return static_cast<int16_t>(FCard && FCard->Present() ? -1 : 0);
 }
 
 int32_t Driver::EnableCounter(int32_t Counter, int32_t Enable) {
-  std::lock_guard<std::mutex> Guard(FLock);
+  const auto Guard = Lock();
   if (Poll(Counter) == nullptr)
     return False;
   FCard->EnableCounter(Counter, Enable != 0);
@@ -163,7 +190,7 @@ int32_t Driver::EnableCounter(int32_t Counter, int32_t Enable) {
 }
 
 int32_t Driver::SetCounterMultiplier(int32_t Counter, double Multiplier) {
-  std::lock_guard<std::mutex> Guard(FLock);
+  const auto Guard = Lock();
   Channel* C = Poll(Counter);
   if (C == nullptr || !std::isfinite(Multiplier))
     return False;
@@ -174,7 +201,7 @@ int32_t Driver::SetCounterMultiplier(int32_t Counter, double Multiplier) {
 }
 
 int32_t Driver::SetCntSpeedMultiplier(int32_t Counter, double Multiplier) {
-  std::lock_guard<std::mutex> Guard(FLock);
+  const auto Guard = Lock();
   Channel* C = Poll(Counter);
   if (C == nullptr || !std::isfinite(Multiplier))
     return False;
@@ -184,7 +211,7 @@ int32_t Driver::SetCntSpeedMultiplier(int32_t Counter, double Multiplier) {
 
 // The poll first counts the movement so far under the old direction.
 int32_t Driver::SetCounterDirectionInverse(int32_t Counter, int32_t Inverse) {
-  std::lock_guard<std::mutex> Guard(FLock);
+  const auto Guard = Lock();
   Channel* C = Poll(Counter);
   if (C == nullptr)
     return False;
@@ -193,7 +220,7 @@ int32_t Driver::SetCounterDirectionInverse(int32_t Counter, int32_t Inverse) {
 }
 
 int32_t Driver::SetCounter(int32_t Counter, double Value) {
-  std::lock_guard<std::mutex> Guard(FLock);
+  const auto Guard = Lock();
   Channel* C = Poll(Counter);
   if (C == nullptr || !std::isfinite(Value))
     return False;
@@ -202,26 +229,26 @@ int32_t Driver::SetCounter(int32_t Counter, double Value) {
 }
 
 double Driver::ReadCounter(int32_t Counter) {
-  std::lock_guard<std::mutex> Guard(FLock);
+  const auto Guard = Lock();
   const Channel* C = Poll(Counter);
   return C ? C->Reading() : 0.0;
 }
 
 double Driver::ReadCntSpeed(int32_t Counter) {
-  std::lock_guard<std::mutex> Guard(FLock);
+  const auto Guard = Lock();
   const Channel* C = Poll(Counter);
   return C ? C->Speed(FEnv.Now()) : 0.0;
 }
 
 int32_t Driver::ReadCounterPhysValue(int32_t Counter) {
-  std::lock_guard<std::mutex> Guard(FLock);
+  const auto Guard = Lock();
   const Channel* C = Poll(Counter);
   return C ? C->Raw() : 0;
 }
 
 // The arguments select what a real card reloads; every card here reloads everything.
 int32_t Driver::LoadZelkIoCardChips(int32_t /*A*/, int32_t /*B*/, int32_t /*C*/) {
-  std::lock_guard<std::mutex> Guard(FLock);
+  const auto Guard = Lock();
   if (!FCard)
     return False;
   FCard->Reload();
@@ -233,7 +260,7 @@ int32_t Driver::LoadZelkIoCardChips(int32_t /*A*/, int32_t /*B*/, int32_t /*C*/)
 }
 
 int32_t Driver::EnableIO(int32_t Enable) {
-  std::lock_guard<std::mutex> Guard(FLock);
+  const auto Guard = Lock();
   if (!FCard)
     return False;
   FCard->EnableIO(Enable != 0);

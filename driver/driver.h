@@ -61,7 +61,16 @@ public:
   // simulated card's up to now.
   void Tick();
 
+  // Around fork(), as pthread_atfork's handlers. The child has no thread but the one that
+  // forked: the lock is taken before, so that no tick of the clock holds it then, and the child
+  // leaves the clock it inherits alone and starts one of its own at its first call.
+  void BeforeFork();
+  void AfterForkInParent();
+  void AfterForkInChild();
+
 private:
+  // The driver's lock; the first call in a forked child starts the child's own clock under it.
+  std::unique_lock<std::mutex> Lock();
   // The counter brought up to the card's count, or null (no card, or no such counter).
   Channel* Poll(int32_t Counter);
   // Starts the library's own clock for the device just opened; where it cannot start, says so
@@ -83,6 +92,12 @@ private:
   // A device without the library's own clock: the callers' reads sample it.
   bool FSampleOnReads = false;
   bool FSaidNoClock = false;
+  // A forked child's clock is still to be started.
+  bool FForked = false;
+  // The clock a forked child inherits: its thread is not in the child, so it can neither be
+  // stopped nor destroyed (its condition variable would wait for that thread for ever). Kept
+  // rather than lost.
+  Ticker* FInherited = nullptr;
   // Last, so that it stops first: a tick may be waiting for the lock.
   std::unique_ptr<Ticker> FTicker;
 };

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <exception>
 #include <iostream>
+#include <pthread.h>
 
 #include "driver.h"
 #include "zelkdrv.h"
@@ -26,6 +27,10 @@ std::chrono::nanoseconds SteadyNow() {
 Driver& Card() {
   static Driver D({[](const char* Name) { return std::getenv(Name); }, SteadyNow, std::cerr,
                    nullptr, zelkdrv::StartThreadTicker});
+  // A process forked while the driver samples a device gets a driver that samples it too.
+  static const int AroundFork = ::pthread_atfork(
+      [] { D.BeforeFork(); }, [] { D.AfterForkInParent(); }, [] { D.AfterForkInChild(); });
+  static_cast<void>(AroundFork);
   return D;
 }
 

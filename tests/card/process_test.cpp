@@ -9,11 +9,13 @@
 #include <cstdlib>
 #include <exception>
 #include <fcntl.h>
+#include <fstream>
 #include <functional>
 #include <pthread.h>
 #include <sstream>
 #include <string>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -29,8 +31,8 @@ namespace {
 using namespace std::chrono_literals;
 
 // Waits, up to a generous limit, for Done; nothing here measures time.
-bool Eventually(const std::function<bool()>& Done) {
-  for (auto Until = std::chrono::steady_clock::now() + 20s;
+bool Eventually(const std::function<bool()>& Done, std::chrono::seconds Limit = 20s) {
+  for (auto Until = std::chrono::steady_clock::now() + Limit;
        std::chrono::steady_clock::now() < Until; std::this_thread::sleep_for(2ms))
     if (Done())
       return true;
@@ -140,6 +142,28 @@ protected:
     EXPECT_LE(Speed / Most, 1.0);
   }
 
+  // The encoder turns until the library shows a speed and then stands until it shows none, so
+  // that its samples hold where the encoder stands however late its thread began; then it steps
+  // back and forth, as two lines of the report.
+  std::string WatchSteps(uint64_t& Position) {
+    if (!Eventually([&] {
+          Move(++Position);
+          return ReadCntSpeed(1) > 0.0;
+        }))
+      return "no speed while it turns\n";
+    if (!Eventually([] { return ReadCntSpeed(1) == 0.0; }))
+      return "a speed while it stands\n";
+    const std::string Back = StepAndWatch(Position, -600);
+    return Back + StepAndWatch(Position, 600);
+  }
+
+  void ExpectSteps(const std::string& Report) {
+    const auto Got = Lines(Report);
+    ASSERT_EQ(Got.size(), 2u) << Report << Get("messages");
+    ExpectStepSpeed(Got[0], -600);
+    ExpectStepSpeed(Got[1], 600);
+  }
+
   std::vector<std::string> Lines(const std::string& Text) {
     std::vector<std::string> Out;
     std::istringstream In(Text);
@@ -158,25 +182,12 @@ TEST_F(ProcessTest, TheLibrarySamplesAnOpenDeviceOnItsOwnThread) {
     StartCard();
     if (IsCardOK() == 0)
       return std::string("error: no card");
-    // The encoder turns until the library shows a speed and then stands until it shows none:
-    // its samples now hold where the encoder stands, however late its thread began.
     uint64_t Position = 1000;
-    if (!Eventually([&] {
-          Move(++Position);
-          return ReadCntSpeed(1) > 0.0;
-        }))
-      return std::string("no speed while it turns\n");
-    if (!Eventually([] { return ReadCntSpeed(1) == 0.0; }))
-      return std::string("a speed while it stands\n");
-    const std::string Back = StepAndWatch(Position, -600);
-    return Back + StepAndWatch(Position, 600);
+    return WatchSteps(Position);
   });
   if (Report.rfind("skip:", 0) == 0)
     GTEST_SKIP() << Report;
-  const auto Got = Lines(Report);
-  ASSERT_EQ(Got.size(), 2u) << Report << Get("messages");
-  ExpectStepSpeed(Got[0], -600);
-  ExpectStepSpeed(Got[1], 600);
+  ExpectSteps(Report);
 }
 
 // Where the library can have no thread of its own, it says so once and samples at the
@@ -215,6 +226,49 @@ TEST_F(ProcessTest, WithoutAThreadTheProgramsReadsTakeTheSamples) {
                            "reads instead";
   EXPECT_NE(Said.find(Line), std::string::npos) << Said;
   EXPECT_EQ(Said.find(Line), Said.rfind(Line)) << Said;
+}
+
+// A child forked from a program that drives a device has no thread but the one that forked:
+// it samples the device on a thread of its own from its first call, and ends with exit() as a
+// program does. The program goes on sampling as before.
+TEST_F(ProcessTest, AForkedChildSamplesOnItsOwnAndExits) {
+  AddDevice();
+  Move(1000);
+  const std::string Child = Dir + "/child";
+  const std::string Report = InChild(UseTree(), [&] {
+    StartCard();
+    if (IsCardOK() == 0)
+      return std::string("error: no card");
+    // The library's thread samples at its own pace by now, and may hold the driver's lock as
+    // the program forks.
+    uint64_t Position = 1000;
+    if (const std::string Before = WatchSteps(Position); Lines(Before).size() != 2)
+      return Before;
+    const pid_t Pid = ::fork();
+    if (Pid == 0) {
+      std::ofstream(Child) << WatchSteps(Position);
+      std::exit(0);
+    }
+    if (Pid < 0)
+      return Why("fork");
+    int Status = 0;
+    // Longer than the child's own waits.
+    if (!Eventually([&] { return ::waitpid(Pid, &Status, WNOHANG) == Pid; }, 60s)) {
+      ::kill(Pid, SIGKILL);
+      ::waitpid(Pid, &Status, 0);
+      return std::string("the child did not end\n");
+    }
+    if (!WIFEXITED(Status) || WEXITSTATUS(Status) != 0)
+      return std::string("the child ended with ") + std::to_string(Status) + "\n";
+    Position += 600;
+    return WatchSteps(Position);
+  });
+  if (Report.rfind("skip:", 0) == 0)
+    GTEST_SKIP() << Report;
+  SCOPED_TRACE("the child's: " + Get("child"));
+  ExpectSteps(Get("child"));
+  SCOPED_TRACE("the program's");
+  ExpectSteps(Report);
 }
 
 } // namespace
