@@ -140,16 +140,7 @@ bool SysfsCounter::OpenCount(Count& C, bool Required, std::string& Why) {
   }
   C.Exists = true;
 
-  // Without the right to write enable the counter can still be read. Written only where it is
-  // a file of its own, never through a link.
-  const std::string EnablePath = C.Dir + "/enable";
-  C.Enable = OpenAttribute(FFiles, EnablePath, O_RDWR | O_NOFOLLOW);
-  C.EnableWritable = C.Enable >= 0;
-  if (C.Enable == -1 && (errno == EACCES || errno == EPERM || errno == EROFS))
-    C.Enable = OpenAttribute(FFiles, EnablePath, O_RDONLY | O_NOFOLLOW);
-  C.EnableNotFile = C.Enable == NotAFile;
-  if (C.EnableNotFile)
-    C.Enable = -1;
+  OpenEnable(C);
 
   C.Width = WidthOf(FFiles, C.Dir, C.Number, FParent, FChoice);
   // Not again on every Clear, only after a good ceiling in between.
@@ -157,6 +148,22 @@ bool SysfsCounter::OpenCount(Count& C, bool Required, std::string& Why) {
     FErr << "zelkdrv: " << C.Width.Problem << '\n';
   C.SaidCeiling = !C.Width.Problem.empty();
   return true;
+}
+
+// Without the right to write enable the counter can still be read. Written only where it is a
+// file of its own, never through a link.
+void SysfsCounter::OpenEnable(Count& C) {
+  const std::string Path = C.Dir + "/enable";
+  int Fd = OpenAttribute(FFiles, Path, O_RDWR | O_NOFOLLOW);
+  C.EnableWritable = Fd >= 0;
+  if (Fd == -1 && (errno == EACCES || errno == EPERM || errno == EROFS))
+    Fd = OpenAttribute(FFiles, Path, O_RDONLY | O_NOFOLLOW);
+  C.EnableError = Fd >= 0 ? 0 : Fd == NotAFile ? NotAFile : errno;
+  if (Fd < 0)
+    return;
+  if (C.Enable >= 0)
+    FFiles.Close(C.Enable);
+  C.Enable = Fd;
 }
 
 bool SysfsCounter::Open(std::string& Why) {
@@ -285,19 +292,32 @@ ReadResult SysfsCounter::Read(int32_t Counter, Sample& Out) {
 
 void SysfsCounter::Settle(Count& C) {
   C.Unsettled = false;
-  if (!C.Exists || !C.Wanted)
+  // Without an enable the count always counts.
+  if (!C.Exists || !C.Wanted || C.EnableError == ENOENT)
     return;
   const std::string Path = C.Dir + "/enable";
-  if (C.EnableNotFile) {
+  const bool Want = *C.Wanted;
+  // Anything but a regular file stays unopened until the device is opened again; any other
+  // failure (the rights) is tried again.
+  if (C.Enable < 0 && C.EnableError != NotAFile)
+    OpenEnable(C);
+  if (C.EnableError == ENOENT)
+    return;
+  if (C.EnableError == NotAFile) {
     if (!C.SaidEnable)
       FErr << "zelkdrv: cannot write " << Path << ": not an attribute file\n";
     C.SaidEnable = true;
     return;
   }
-  // Without an enable the count always counts.
-  if (C.Enable < 0)
+  if (C.Enable < 0) {
+    C.Unsettled = true;
+    if (!C.SaidEnable)
+      FErr << "zelkdrv: cannot read " << Path << " (" << ReasonFor(C.EnableError, ReadRightsHint)
+           << "), so the counter may stand " << (Want ? "disabled" : "enabled")
+           << "; tried again at each sample\n";
+    C.SaidEnable = true;
     return;
-  const bool Want = *C.Wanted;
+  }
   // What it reads: 0, 1, or -1 when that cannot be told.
   int Reads = -1;
   char Buf[MaxText];

@@ -77,7 +77,9 @@ private:
     int Value = -1;
     int Enable = -1;
     bool EnableWritable = false;
-    bool EnableNotFile = false;
+    // Why enable could not be opened: 0 (it is open), ENOENT (the count has none and always
+    // counts), NotAFile, or an errno; all but ENOENT and NotAFile are tried again.
+    int EnableError = 0;
     CountWidth Width;
     // The enable last asked for, brought about again whenever the device is reopened: a device
     // that comes back (an unbind and bind, a replug) starts with its own.
@@ -93,6 +95,8 @@ private:
   };
 
   bool OpenCount(Count& C, bool Required, std::string& Why);
+  // Opens enable for writing where the rights allow, else for reading.
+  void OpenEnable(Count& C);
   void Close();
   // Brings enable to Wanted where it differs; written only then, since a driver may refuse a
   // write of the value it holds (stm32-lptimer-cnt answers EBUSY).

@@ -491,6 +491,47 @@ TEST_F(DeviceTest, ACounterThatCannotBeEnabledStillReadsAndSaysHowToGetTheRights
   EXPECT_NE(Report.find("60-countertest-counter.rules"), std::string::npos) << Report;
 }
 
+// An enable this user may neither read nor write is still an enable, not a count without one:
+// it is said once, with the file and what gives the right back, and tried again at each sample
+// until the right comes; then it is written, which is said once too. Run as the tree's owner,
+// an ordinary user.
+TEST_F(DeviceTest, AnEnableThatCannotBeOpenedIsSaidAndTriedAgainUntilItCan) {
+  const std::string Enable = Device() + "/count0/enable";
+  Attr("counter0", "count0/enable", "0");
+  if (::geteuid() == 0) {
+    for (const auto& Entry : fs::recursive_directory_iterator(Dir))
+      ASSERT_EQ(::lchown(Entry.path().c_str(), 65534, 65534), 0);
+    ASSERT_EQ(::chown(Dir.c_str(), 65534, 65534), 0);
+  }
+  ASSERT_EQ(::chmod(Enable.c_str(), 0), 0);
+  const std::string Report = InChild(AsOrdinaryUser, [&] {
+    At(0.0);
+    Driver D(Env());
+    Start(D);
+    for (int Tick = 1; Tick <= 20; ++Tick) {
+      // The right comes back halfway.
+      if (Tick == 10 && ::chmod(Enable.c_str(), 0644) != 0)
+        return std::string("error: chmod");
+      At(Tick * 0.05);
+      D.Tick();
+    }
+    return Err.str();
+  });
+  if (Report.rfind("skip:", 0) == 0)
+    GTEST_SKIP() << Report;
+  EXPECT_EQ(AttrText("counter0", "count0/enable"), "1\n") << Report;
+  const std::string Named = Dir + "/bus/counter/devices/counter0/count0/enable";
+  const auto Lines = [&Report](const std::string& Text) {
+    int N = 0;
+    for (auto At = Report.find(Text); At != std::string::npos; At = Report.find(Text, At + 1))
+      ++N;
+    return N;
+  };
+  EXPECT_EQ(Lines("cannot read " + Named + " (Permission denied; " + zelkdrv::ReadRightsHint), 1)
+      << Report;
+  EXPECT_EQ(Lines(Named + " is 1 now: the counter counts"), 1) << Report;
+}
+
 // Every attribute is everyone's to read unless something took that right: a count, ceiling or
 // floor that cannot be read says which file and how root gives the right back, not the udev
 // rule, which grants only the writing of enable. Without its count there is no card; without
