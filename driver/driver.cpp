@@ -151,6 +151,7 @@ void Driver::Tick() {
 }
 
 void Driver::SampleDevice() {
+  FCard->KeepAsAsked();
   for (int32_t Counter = 1; Counter <= int32_t(FChannels.size()); ++Counter) {
     Sample S;
     Take(Counter, FCard->Read(Counter, S), S, true);

@@ -141,6 +141,7 @@ bool SysfsCounter::OpenCount(Count& C, bool Required, std::string& Why) {
   C.Exists = true;
 
   OpenEnable(C);
+  C.Settled = false;
 
   C.Width = WidthOf(FFiles, C.Dir, C.Number, FParent, FChoice);
   // Not again on every Clear, only after a good ceiling in between.
@@ -208,7 +209,7 @@ void SysfsCounter::MarkGone(const std::string& Why) {
   // What the device that comes back is like is said afresh.
   for (Count& C : FCounts) {
     C.SaidEnable = C.SaidCeiling = C.SaidUnreadable = false;
-    C.Garbage = C.ReadFailed = Notice();
+    C.Garbage = C.ReadFailed = C.ChangedElsewhere = Notice();
   }
 }
 
@@ -241,8 +242,6 @@ ReadResult SysfsCounter::Read(int32_t Counter, Sample& Out) {
     Out.Epoch = FEpoch;
     return ReadResult::Good;
   }
-  if (C.Unsettled)
-    Settle(C);
 
   char Buf[MaxText];
   const ssize_t N = FFiles.Read(C.Value, Buf, sizeof Buf);
@@ -291,44 +290,50 @@ ReadResult SysfsCounter::Read(int32_t Counter, Sample& Out) {
 }
 
 void SysfsCounter::Settle(Count& C) {
-  C.Unsettled = false;
   // Without an enable the count always counts.
   if (!C.Exists || !C.Wanted || C.EnableError == ENOENT)
     return;
-  const std::string Path = C.Dir + "/enable";
   const bool Want = *C.Wanted;
+  // Named only in messages: no string is made at a sample that finds enable as asked.
+  const auto Path = [&C] { return C.Dir + "/enable"; };
+  // Said once until it is brought about, then that is said.
+  const auto Cannot = [&](const std::string& Line) {
+    if (!C.SaidEnable)
+      FErr << "zelkdrv: " << Line << '\n';
+    C.SaidEnable = true;
+  };
   // Anything but a regular file stays unopened until the device is opened again; any other
   // failure (the rights) is tried again.
   if (C.Enable < 0 && C.EnableError != NotAFile)
     OpenEnable(C);
   if (C.EnableError == ENOENT)
     return;
-  if (C.EnableError == NotAFile) {
-    if (!C.SaidEnable)
-      FErr << "zelkdrv: cannot write " << Path << ": not an attribute file\n";
-    C.SaidEnable = true;
-    return;
-  }
-  if (C.Enable < 0) {
-    C.Unsettled = true;
-    if (!C.SaidEnable)
-      FErr << "zelkdrv: cannot read " << Path << " (" << ReasonFor(C.EnableError, ReadRightsHint)
-           << "), so the counter may stand " << (Want ? "disabled" : "enabled")
-           << "; tried again at each sample\n";
-    C.SaidEnable = true;
-    return;
-  }
-  // What it reads: 0, 1, or -1 when that cannot be told.
+  if (C.EnableError == NotAFile)
+    return Cannot("cannot write " + Path() + ": not an attribute file");
+
+  // What it reads, 0 or 1; written only where it reads the other, so it must be read first.
   int Reads = -1;
-  char Buf[MaxText];
-  if (const ssize_t N = FFiles.Read(C.Enable, Buf, sizeof Buf); N > 0)
-    if (const auto Value = ParseCount(std::string_view(Buf, std::size_t(N))); Value && *Value <= 1)
+  std::string Unreadable;
+  if (C.Enable < 0) {
+    Unreadable = ReasonFor(C.EnableError, ReadRightsHint);
+  } else {
+    char Buf[MaxText];
+    const ssize_t N = FFiles.Read(C.Enable, Buf, sizeof Buf);
+    const std::string_view Text(Buf, std::size_t(N > 0 ? N : 0));
+    if (const auto Value = ParseCount(Text); N > 0 && Value && *Value <= 1)
       Reads = int(*Value);
-  int Error = 0;
+    else
+      Unreadable = N < 0 ? ReasonFor(errno, ReadRightsHint) : "\"" + Printable(Text) + "\"";
+  }
+  if (Reads < 0)
+    return Cannot("cannot read " + Path() + " (" + Unreadable + "), so the counter may stand " +
+                  (Want ? "disabled" : "enabled") + "; tried again at each sample");
+
   if (Reads != int(Want)) {
+    int Error = 0;
     if (!C.EnableWritable) {
       // The rights may have come since.
-      const int Fd = OpenAttribute(FFiles, Path, O_RDWR | O_NOFOLLOW);
+      const int Fd = OpenAttribute(FFiles, Path(), O_RDWR | O_NOFOLLOW);
       if (Fd >= 0) {
         FFiles.Close(C.Enable);
         C.Enable = Fd;
@@ -340,43 +345,52 @@ void SysfsCounter::Settle(Count& C) {
     if (C.EnableWritable && FFiles.Write(C.Enable, Want ? "1\n" : "0\n", 2) != 2)
       Error = errno;
     if (Error != 0) {
-      C.Unsettled = true;
-      if (C.SaidEnable)
-        return;
-      C.SaidEnable = true;
       if (Want && Reads == 0 && (Error == EACCES || Error == EPERM))
-        FErr << "zelkdrv: the counter is disabled and does not count: " << Path
-             << " reads 0 and this user may not write it; " << UdevRuleHint
-             << "; it is written as soon as it may be\n";
-      else
-        FErr << "zelkdrv: cannot write " << Want << " to " << Path << ": "
-             << ReasonFor(Error, UdevRuleHint) << "; tried again while it reads otherwise\n";
-      return;
+        return Cannot("the counter is disabled and does not count: " + Path() +
+                      " reads 0 and this user may not write it; " + UdevRuleHint +
+                      "; it is written as soon as it may be");
+      return Cannot("cannot write " + std::to_string(Want) + " to " + Path() + ": " +
+                    ReasonFor(Error, UdevRuleHint) + "; tried again while it reads otherwise");
     }
+    // Once it has held what was asked, a change is another's: the counts meanwhile are lost.
+    if (C.Settled)
+      C.ChangedElsewhere.Came(FNow(), FErr, [&] {
+        return Path() + " reads " + std::to_string(Reads) + ", not the " + std::to_string(Want) +
+               " asked for: something else changed it; written again";
+      });
+  } else {
+    C.ChangedElsewhere.Went();
   }
   if (C.SaidEnable)
-    FErr << "zelkdrv: " << Path << " is " << Want << " now: the counter "
+    FErr << "zelkdrv: " << Path() << " is " << Want << " now: the counter "
          << (Want ? "counts" : "stands still") << '\n';
   C.SaidEnable = false;
+  C.Settled = true;
 }
 
-// Asked while the device is gone, it is written when the device is back.
-void SysfsCounter::EnableCounter(int32_t Counter, bool Enable) {
-  if (Counter < 1 || Counter > int32_t(FCounts.size()))
-    return;
-  Count& C = FCounts[Counter - 1];
+void SysfsCounter::Ask(Count& C, bool Enable) {
+  if (C.Wanted != Enable)
+    C.Settled = false;
   C.Wanted = Enable;
+  // Asked while the device is gone, it is written when the device is back.
   if (!FGone)
     Settle(C);
 }
 
+void SysfsCounter::EnableCounter(int32_t Counter, bool Enable) {
+  if (Counter >= 1 && Counter <= int32_t(FCounts.size()))
+    Ask(FCounts[Counter - 1], Enable);
+}
+
 // A counter device has no inputs and outputs of its own beside its counts.
 void SysfsCounter::EnableIO(bool Enable) {
-  for (Count& C : FCounts) {
-    C.Wanted = Enable;
-    if (!FGone)
-      Settle(C);
-  }
+  for (Count& C : FCounts)
+    Ask(C, Enable);
+}
+
+void SysfsCounter::KeepAsAsked() {
+  if (!FGone)
+    EnableAsAsked();
 }
 
 void SysfsCounter::Reload() {

@@ -670,6 +670,37 @@ TEST_P(DriverTest, AFlakyCountIsSaidOnceEveryTenMinutes) {
   }
 }
 
+// Something else changes enable (another program, a reset of the driver's): at its next sample
+// the library brings about again what the program asked for, enabled and then disabled, and
+// says so; it writes enable only then, never while it holds that value.
+TEST_P(DriverTest, EnableChangedElsewhereIsBroughtBackAtTheNextSample) {
+  if (!HasEnable())
+    GTEST_SKIP() << "no enable: the count always counts";
+  const std::string Enable = CountDir(0) + "/enable";
+  At(0.0);
+  Driver D(Env());
+  Start(D);
+  double T = 0.0;
+  for (const bool Asked : {true, false}) {
+    SCOPED_TRACE(Asked);
+    if (!Asked)
+      D.EnableCounter(1, 0);
+    Write(Enable, 0644, Asked ? "0" : "1");
+    for (int Tick = 0; Tick < 3; ++Tick) {
+      At(T += 0.05);
+      D.Tick();
+      EXPECT_EQ(Text(Enable), Asked ? "1\n" : "0\n");
+    }
+  }
+  // Asked for at the start and for the disable, and each brought back once.
+  EXPECT_EQ(EnableWrites(0), 4);
+  EXPECT_EQ(Said("count0/enable reads 0, not the 1 asked for: something else changed it; "
+                 "written again"),
+            1)
+      << Err.str();
+  EXPECT_EQ(Said("cannot"), 0) << Err.str();
+}
+
 // A device that comes back (a replug, an unbind and bind) starts with its own enable, 0, and
 // the rights the udev rule gives may come after the library has reopened it: it says once that
 // the counter is disabled, tries again at each sample, and says once that it is enabled when
