@@ -73,9 +73,10 @@ int Accepts(std::string_view, bool, std::string_view, std::string_view) {
   return 0;
 }
 
-// stm32-lptimer-cnt: enabling an enabled timer is taken for another user's.
-int LptimerRefuses(std::string_view File, bool Write, std::string_view Text,
-                   std::string_view Holds) {
+// Enabling an enabled count: stm32-lptimer-cnt takes it for another user's timer, and
+// rz-mtu3-cnt of 6.12 as released requests its channel again, which it already holds.
+int RefusesOneOverOne(std::string_view File, bool Write, std::string_view Text,
+                      std::string_view Holds) {
   return Write && File == "enable" && Text.substr(0, 1) == "1" && Holds.substr(0, 1) == "1" ? EBUSY
                                                                                             : 0;
 }
@@ -246,7 +247,7 @@ const DriverRow Rows[] = {
      16,
      false,
      "ceiling 65535",
-     LptimerRefuses,
+     RefusesOneOverOne,
      {},
      nullptr},
     // Its ceiling reads 0 until it is set: the driver's width is taken meanwhile.
@@ -299,7 +300,7 @@ const DriverRow Rows[] = {
      16,
      false,
      "ceiling 65535",
-     Accepts,
+     RefusesOneOverOne,
      {},
      nullptr},
     // The i8254 of a 104-DIO-48E card, shown as a counter device of the card's.
