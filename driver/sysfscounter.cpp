@@ -263,7 +263,7 @@ ReadResult SysfsCounter::Read(int32_t Counter, Sample& Out) {
     });
     return ReadResult::Bad;
   }
-  C.ReadFailed.Went();
+  C.ReadFailed.Went(Time, FErr);
   // A file system that keeps a removed file readable through an open descriptor: the device's
   // folder has gone all the same.
   struct stat St;
@@ -279,7 +279,7 @@ ReadResult SysfsCounter::Read(int32_t Counter, Sample& Out) {
     });
     return ReadResult::Bad;
   }
-  C.Garbage.Went();
+  C.Garbage.Went(Time, FErr);
   Out.Count = *Value;
   Out.Floor = C.Width.Floor;
   Out.Modulus = C.Width.Modulus;
@@ -359,7 +359,7 @@ void SysfsCounter::Settle(Count& C) {
                " asked for: something else changed it; written again";
       });
   } else {
-    C.ChangedElsewhere.Went();
+    C.ChangedElsewhere.Went(FNow(), FErr);
   }
   if (C.SaidEnable)
     FErr << "zelkdrv: " << Path() << " is " << Want << " now: the counter "

@@ -311,6 +311,26 @@ TEST_F(DeviceTest, AFileWithoutACountKeepsTheLastReading) {
   }
 }
 
+// A fault that comes and goes is said when it first comes; the times it came after that are
+// said once the ten quiet minutes are over, also when the fault has stopped by then, and no
+// more after that while it stays away.
+TEST_F(DeviceTest, TheTimesAFaultCameAreSaidWhenTheQuietMinutesAreOverThoughItStopped) {
+  Count(100);
+  At(0.0);
+  Driver D(Env());
+  Start(D);
+  // Garbage at every other sample for three minutes, then good counts for twelve.
+  for (int Tick = 1; Tick <= 20 * 60 * 15; ++Tick) {
+    At(Tick * 0.05);
+    if (Tick <= 20 * 60 * 3)
+      Attr("counter0", "count0/count", Tick % 2 == 1 ? "abc" : "100");
+    D.Tick();
+  }
+  EXPECT_EQ(Said("count0/count holds no count (\"abc\\n\"); the last reading holds"), 2)
+      << Err.str();
+  EXPECT_EQ(Said("(1799 more times since it was last said; over for now)"), 1) << Err.str();
+}
+
 // A count whose read fails (a driver's I/O error) is no gone device: the card stays, the last
 // reading holds, and the failure is said once, not as a card going and coming back at every read.
 TEST_F(DeviceTest, ACountThatFailsToReadKeepsTheCardAndIsSaidOnce) {
