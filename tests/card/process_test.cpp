@@ -260,7 +260,8 @@ TEST_F(ProcessTest, AForkedChildSamplesOnItsOwnAndExits) {
     }
     if (!WIFEXITED(Status) || WEXITSTATUS(Status) != 0)
       return std::string("the child ended with ") + std::to_string(Status) + "\n";
-    Position += 600;
+    // The child moved the encoder on from where it stood at the fork.
+    Position = std::stoull(AttrText("counter0", "count0/count"));
     return WatchSteps(Position);
   });
   if (Report.rfind("skip:", 0) == 0)
