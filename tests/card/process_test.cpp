@@ -122,6 +122,7 @@ protected:
       return "no speed\n";
     const bool Still = Eventually([] { return ReadCntSpeed(1) == 0.0; });
     std::ostringstream Line;
+    Line.precision(17);
     Line << Seen << (Still ? " then 0" : " and never 0") << '\n';
     return Line.str();
   }
