@@ -319,11 +319,12 @@ void SysfsCounter::Settle(Count& C) {
   } else {
     char Buf[MaxText];
     const ssize_t N = FFiles.Read(C.Enable, Buf, sizeof Buf);
+    const int Error = errno;
     const std::string_view Text(Buf, std::size_t(N > 0 ? N : 0));
     if (const auto Value = ParseCount(Text); N > 0 && Value && *Value <= 1)
       Reads = int(*Value);
     else
-      Unreadable = N < 0 ? ReasonFor(errno, ReadRightsHint) : "\"" + Printable(Text) + "\"";
+      Unreadable = N < 0 ? ReasonFor(Error, ReadRightsHint) : "\"" + Printable(Text) + "\"";
   }
   if (Reads < 0)
     return Cannot("cannot read " + Path() + " (" + Unreadable + "), so the counter may stand " +
