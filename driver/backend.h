@@ -51,6 +51,9 @@ public:
   virtual bool Present() const = 0;
   virtual void EnableCounter(int32_t Counter, bool Enable) = 0;
   virtual void EnableIO(bool Enable) = 0;
+  // At each of the library's fixed-time samples, before the counts are read: brings about again
+  // what was asked of the card where it has changed since.
+  virtual void KeepAsAsked() {}
   // Reloads the card's chips; the next sample starts a new epoch.
   virtual void Reload() = 0;
 };

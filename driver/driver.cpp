@@ -1,6 +1,7 @@
 #include "driver.h"
 
 #include <cmath>
+#include <exception>
 #include <ostream>
 #include <utility>
 
@@ -27,8 +28,35 @@ Driver::~Driver() {
   FTicker.reset();
 }
 
+std::unique_lock<std::mutex> Driver::Lock() {
+  std::unique_lock<std::mutex> Guard(FLock);
+  if (FForked) {
+    FForked = false;
+    StartSampling();
+  }
+  return Guard;
+}
+
+void Driver::BeforeFork() {
+  FLock.lock();
+}
+
+void Driver::AfterForkInParent() {
+  FLock.unlock();
+}
+
+// Nothing but what fork's child may do: the clock starts at the child's first call, not here,
+// where a child that only runs another program would start a thread for nothing.
+void Driver::AfterForkInChild() {
+  if (FTicker) {
+    FInherited = FTicker.release();
+    FForked = true;
+  }
+  FLock.unlock();
+}
+
 int32_t Driver::CreateDriver(int32_t /*Reserved*/) {
-  std::lock_guard<std::mutex> Guard(FLock);
+  const auto Guard = Lock();
   if (FCard)
     return Flag(FCard->Present());
   FChannels = {};
@@ -58,8 +86,7 @@ int32_t Driver::CreateDriver(int32_t /*Reserved*/) {
     }
     Err << "zelkdrv: card: " << Device->Describe() << "; " << Choice.Reason << '\n';
     FCard = std::move(Device);
-    if (FEnv.StartTicker)
-      FTicker = FEnv.StartTicker(Channel::SamplePeriod, [this] { Tick(); });
+    StartSampling();
     break;
   }
   case CardChoice::Kind::None:
@@ -67,6 +94,24 @@ int32_t Driver::CreateDriver(int32_t /*Reserved*/) {
     break;
   }
   return Flag(FCard != nullptr);
+}
+
+void Driver::StartSampling() {
+  FSampleOnReads = false;
+  if (!FEnv.StartTicker)
+    return;
+  try {
+    FTicker = FEnv.StartTicker(Channel::SamplePeriod, [this] { Tick(); });
+    return;
+  } catch (const std::exception& E) {
+    if (!FSaidNoClock)
+      FEnv.Err << "zelkdrv: cannot start the library's sampling thread (" << E.what()
+               << "); the counter is sampled at the program's reads instead, at most every "
+               << Channel::SamplePeriod.count() << " ms\n";
+    FSaidNoClock = true;
+  }
+  FSampleOnReads = true;
+  FNextSample = FEnv.Now();
 }
 
 void Driver::Take(int32_t Counter, ReadResult R, const Sample& S, bool Timed) {
@@ -99,10 +144,14 @@ void Driver::Tick() {
   std::lock_guard<std::mutex> Guard(FLock);
   if (!FCard)
     return;
-  if (FCard->ReadsAnyTime()) {
+  if (FCard->ReadsAnyTime())
     CatchUp(FEnv.Now());
-    return;
-  }
+  else
+    SampleDevice();
+}
+
+void Driver::SampleDevice() {
+  FCard->KeepAsAsked();
   for (int32_t Counter = 1; Counter <= int32_t(FChannels.size()); ++Counter) {
     Sample S;
     Take(Counter, FCard->Read(Counter, S), S, true);
@@ -112,21 +161,29 @@ void Driver::Tick() {
 Channel* Driver::Poll(int32_t Counter) {
   if (!FCard || Counter < 1 || Counter > int32_t(FChannels.size()))
     return nullptr;
-  if (FCard->ReadsAnyTime())
+  if (FCard->ReadsAnyTime()) {
     CatchUp(FEnv.Now());
+  } else if (FSampleOnReads) {
+    // Not closer than the beat, so that the samples kept still span the speed's half second
+    // however often the program reads.
+    if (const auto Now = FEnv.Now(); Now >= FNextSample) {
+      SampleDevice();
+      FNextSample = Now + Channel::SamplePeriod;
+    }
+  }
   Sample S;
   Take(Counter, FCard->Read(Counter, S), S, false);
   return &FChannels[Counter - 1];
 }
 
 int16_t Driver::IsCardOK() {
-  std::lock_guard<std::mutex> Guard(FLock);
+  const auto Guard = Lock();
   Poll(1);
   return static_cast<int16_t>(FCard && FCard->Present() ? -1 : 0);
 }
 
 int32_t Driver::EnableCounter(int32_t Counter, int32_t Enable) {
-  std::lock_guard<std::mutex> Guard(FLock);
+  const auto Guard = Lock();
   if (Poll(Counter) == nullptr)
     return False;
   FCard->EnableCounter(Counter, Enable != 0);
@@ -134,7 +191,7 @@ int32_t Driver::EnableCounter(int32_t Counter, int32_t Enable) {
 }
 
 int32_t Driver::SetCounterMultiplier(int32_t Counter, double Multiplier) {
-  std::lock_guard<std::mutex> Guard(FLock);
+  const auto Guard = Lock();
   Channel* C = Poll(Counter);
   if (C == nullptr || !std::isfinite(Multiplier))
     return False;
@@ -145,7 +202,7 @@ int32_t Driver::SetCounterMultiplier(int32_t Counter, double Multiplier) {
 }
 
 int32_t Driver::SetCntSpeedMultiplier(int32_t Counter, double Multiplier) {
-  std::lock_guard<std::mutex> Guard(FLock);
+  const auto Guard = Lock();
   Channel* C = Poll(Counter);
   if (C == nullptr || !std::isfinite(Multiplier))
     return False;
@@ -155,7 +212,7 @@ int32_t Driver::SetCntSpeedMultiplier(int32_t Counter, double Multiplier) {
 
 // The poll first counts the movement so far under the old direction.
 int32_t Driver::SetCounterDirectionInverse(int32_t Counter, int32_t Inverse) {
-  std::lock_guard<std::mutex> Guard(FLock);
+  const auto Guard = Lock();
   Channel* C = Poll(Counter);
   if (C == nullptr)
     return False;
@@ -164,7 +221,7 @@ int32_t Driver::SetCounterDirectionInverse(int32_t Counter, int32_t Inverse) {
 }
 
 int32_t Driver::SetCounter(int32_t Counter, double Value) {
-  std::lock_guard<std::mutex> Guard(FLock);
+  const auto Guard = Lock();
   Channel* C = Poll(Counter);
   if (C == nullptr || !std::isfinite(Value))
     return False;
@@ -173,26 +230,26 @@ int32_t Driver::SetCounter(int32_t Counter, double Value) {
 }
 
 double Driver::ReadCounter(int32_t Counter) {
-  std::lock_guard<std::mutex> Guard(FLock);
+  const auto Guard = Lock();
   const Channel* C = Poll(Counter);
   return C ? C->Reading() : 0.0;
 }
 
 double Driver::ReadCntSpeed(int32_t Counter) {
-  std::lock_guard<std::mutex> Guard(FLock);
+  const auto Guard = Lock();
   const Channel* C = Poll(Counter);
   return C ? C->Speed(FEnv.Now()) : 0.0;
 }
 
 int32_t Driver::ReadCounterPhysValue(int32_t Counter) {
-  std::lock_guard<std::mutex> Guard(FLock);
+  const auto Guard = Lock();
   const Channel* C = Poll(Counter);
   return C ? C->Raw() : 0;
 }
 
 // The arguments select what a real card reloads; every card here reloads everything.
 int32_t Driver::LoadZelkIoCardChips(int32_t /*A*/, int32_t /*B*/, int32_t /*C*/) {
-  std::lock_guard<std::mutex> Guard(FLock);
+  const auto Guard = Lock();
   if (!FCard)
     return False;
   FCard->Reload();
@@ -204,7 +261,7 @@ int32_t Driver::LoadZelkIoCardChips(int32_t /*A*/, int32_t /*B*/, int32_t /*C*/)
 }
 
 int32_t Driver::EnableIO(int32_t Enable) {
-  std::lock_guard<std::mutex> Guard(FLock);
+  const auto Guard = Lock();
   if (!FCard)
     return False;
   FCard->EnableIO(Enable != 0);

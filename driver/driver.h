@@ -28,7 +28,8 @@ struct Environment {
   // How a device's files are reached; the system's calls where null.
   Files* Access = nullptr;
   // Starts the library's own sampling of a counter device; where null, no one samples but the
-  // caller of Tick, as tests do at the times they set.
+  // caller of Tick, as tests do at the times they set. Where it throws, the callers' reads take
+  // the samples instead.
   TickerStart StartTicker = nullptr;
 };
 
@@ -60,9 +61,23 @@ public:
   // simulated card's up to now.
   void Tick();
 
+  // Around fork(), as pthread_atfork's handlers. The child has no thread but the one that
+  // forked: the lock is taken before, so that no tick of the clock holds it then, and the child
+  // leaves the clock it inherits alone and starts one of its own at its first call.
+  void BeforeFork();
+  void AfterForkInParent();
+  void AfterForkInChild();
+
 private:
+  // The driver's lock; the first call in a forked child starts the child's own clock under it.
+  std::unique_lock<std::mutex> Lock();
   // The counter brought up to the card's count, or null (no card, or no such counter).
   Channel* Poll(int32_t Counter);
+  // Starts the library's own clock for the device just opened; where it cannot start, says so
+  // once and has the callers' reads take the samples on the same beat.
+  void StartSampling();
+  // A device's every counter now, as the fixed-time samples the speed is made of.
+  void SampleDevice();
   // Takes what a read of the card gave.
   void Take(int32_t Counter, ReadResult R, const Sample& S, bool Timed);
   // The simulated card's fixed-time samples up to Now that the speed can still use.
@@ -74,6 +89,15 @@ private:
   std::array<Channel, 2> FChannels{};
   // The next fixed time of a card that is sampled when it is read.
   std::chrono::nanoseconds FNextSample{};
+  // A device without the library's own clock: the callers' reads sample it.
+  bool FSampleOnReads = false;
+  bool FSaidNoClock = false;
+  // A forked child's clock is still to be started.
+  bool FForked = false;
+  // The clock a forked child inherits: its thread is not in the child, so it can neither be
+  // stopped nor destroyed (its condition variable would wait for that thread for ever). Kept
+  // rather than lost.
+  Ticker* FInherited = nullptr;
   // Last, so that it stops first: a tick may be waiting for the lock.
   std::unique_ptr<Ticker> FTicker;
 };

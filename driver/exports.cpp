@@ -4,7 +4,9 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <exception>
 #include <iostream>
+#include <pthread.h>
 
 #include "driver.h"
 #include "zelkdrv.h"
@@ -25,55 +27,77 @@ std::chrono::nanoseconds SteadyNow() {
 Driver& Card() {
   static Driver D({[](const char* Name) { return std::getenv(Name); }, SteadyNow, std::cerr,
                    nullptr, zelkdrv::StartThreadTicker});
+  // A process forked while the driver samples a device gets a driver that samples it too.
+  static const int AroundFork = ::pthread_atfork(
+      [] { D.BeforeFork(); }, [] { D.AfterForkInParent(); }, [] { D.AfterForkInChild(); });
+  static_cast<void>(AroundFork);
   return D;
+}
+
+// No exception may cross the C interface, where a caller in C or one that expects none would be
+// torn down by it: what failed is said, and the call answers as it does without a card.
+template <typename R, typename Call> R Guarded(const char* Name, Call&& C) {
+  try {
+    return C();
+  } catch (const std::exception& E) {
+    std::cerr << "zelkdrv: " << Name << " failed: " << E.what() << '\n';
+  } catch (...) {
+    std::cerr << "zelkdrv: " << Name << " failed\n";
+  }
+  return R{};
 }
 
 } // namespace
 
 ZELKDRV_EXPORT int32_t CreateDriver(int32_t Reserved) {
-  return Card().CreateDriver(Reserved);
+  return Guarded<int32_t>("CreateDriver", [&] { return Card().CreateDriver(Reserved); });
 }
 
 ZELKDRV_EXPORT int16_t IsCardOK(void) {
-  return Card().IsCardOK();
+  return Guarded<int16_t>("IsCardOK", [&] { return Card().IsCardOK(); });
 }
 
 ZELKDRV_EXPORT int32_t EnableCounter(int32_t Counter, int32_t Enable) {
-  return Card().EnableCounter(Counter, Enable);
+  return Guarded<int32_t>("EnableCounter", [&] { return Card().EnableCounter(Counter, Enable); });
 }
 
 ZELKDRV_EXPORT int32_t SetCounterMultiplier(int32_t Counter, double Multiplier) {
-  return Card().SetCounterMultiplier(Counter, Multiplier);
+  return Guarded<int32_t>("SetCounterMultiplier",
+                          [&] { return Card().SetCounterMultiplier(Counter, Multiplier); });
 }
 
 ZELKDRV_EXPORT int32_t SetCntSpeedMultiplier(int32_t Counter, double Multiplier) {
-  return Card().SetCntSpeedMultiplier(Counter, Multiplier);
+  return Guarded<int32_t>("SetCntSpeedMultiplier",
+                          [&] { return Card().SetCntSpeedMultiplier(Counter, Multiplier); });
 }
 
 ZELKDRV_EXPORT int32_t SetCounterDirectionInverse(int32_t Counter, int32_t Inverse) {
-  return Card().SetCounterDirectionInverse(Counter, Inverse);
+  return Guarded<int32_t>("SetCounterDirectionInverse",
+                          [&] { return Card().SetCounterDirectionInverse(Counter, Inverse); });
 }
 
 ZELKDRV_EXPORT int32_t SetCounter(int32_t Counter, double Value) {
-  return Card().SetCounter(Counter, Value);
+  return Guarded<int32_t>("SetCounter", [&] { return Card().SetCounter(Counter, Value); });
 }
 
 ZELKDRV_EXPORT double ReadCounter(int32_t Counter) {
-  return Card().ReadCounter(Counter);
+  return Guarded<double>("ReadCounter", [&] { return Card().ReadCounter(Counter); });
 }
 
 ZELKDRV_EXPORT double ReadCntSpeed(int32_t Counter) {
-  return Card().ReadCntSpeed(Counter);
+  return Guarded<double>("ReadCntSpeed", [&] { return Card().ReadCntSpeed(Counter); });
 }
 
 ZELKDRV_EXPORT int32_t ReadCounterPhysValue(int32_t Counter) {
-  return Card().ReadCounterPhysValue(Counter);
+  return Guarded<int32_t>("ReadCounterPhysValue",
+                          [&] { return Card().ReadCounterPhysValue(Counter); });
 }
 
 ZELKDRV_EXPORT int32_t LoadZelkIoCardChips(int32_t A, int32_t B, int32_t C) {
-  return Card().LoadZelkIoCardChips(A, B, C);
+  return Guarded<int32_t>("LoadZelkIoCardChips",
+                          [&] { return Card().LoadZelkIoCardChips(A, B, C); });
 }
 
 ZELKDRV_EXPORT int32_t EnableIO(int32_t Enable) {
-  return Card().EnableIO(Enable);
+  return Guarded<int32_t>("EnableIO", [&] { return Card().EnableIO(Enable); });
 }

@@ -140,16 +140,8 @@ bool SysfsCounter::OpenCount(Count& C, bool Required, std::string& Why) {
   }
   C.Exists = true;
 
-  // Without the right to write enable the counter can still be read. Written only where it is
-  // a file of its own, never through a link.
-  const std::string EnablePath = C.Dir + "/enable";
-  C.Enable = OpenAttribute(FFiles, EnablePath, O_RDWR | O_NOFOLLOW);
-  C.EnableWritable = C.Enable >= 0;
-  if (C.Enable == -1 && (errno == EACCES || errno == EPERM || errno == EROFS))
-    C.Enable = OpenAttribute(FFiles, EnablePath, O_RDONLY | O_NOFOLLOW);
-  C.EnableNotFile = C.Enable == NotAFile;
-  if (C.EnableNotFile)
-    C.Enable = -1;
+  OpenEnable(C);
+  C.Settled = false;
 
   C.Width = WidthOf(FFiles, C.Dir, C.Number, FParent, FChoice);
   // Not again on every Clear, only after a good ceiling in between.
@@ -157,6 +149,22 @@ bool SysfsCounter::OpenCount(Count& C, bool Required, std::string& Why) {
     FErr << "zelkdrv: " << C.Width.Problem << '\n';
   C.SaidCeiling = !C.Width.Problem.empty();
   return true;
+}
+
+// Without the right to write enable the counter can still be read. Written only where it is a
+// file of its own, never through a link.
+void SysfsCounter::OpenEnable(Count& C) {
+  const std::string Path = C.Dir + "/enable";
+  int Fd = OpenAttribute(FFiles, Path, O_RDWR | O_NOFOLLOW);
+  C.EnableWritable = Fd >= 0;
+  if (Fd == -1 && (errno == EACCES || errno == EPERM || errno == EROFS))
+    Fd = OpenAttribute(FFiles, Path, O_RDONLY | O_NOFOLLOW);
+  C.EnableError = Fd >= 0 ? 0 : Fd == NotAFile ? NotAFile : errno;
+  if (Fd < 0)
+    return;
+  if (C.Enable >= 0)
+    FFiles.Close(C.Enable);
+  C.Enable = Fd;
 }
 
 bool SysfsCounter::Open(std::string& Why) {
@@ -201,7 +209,7 @@ void SysfsCounter::MarkGone(const std::string& Why) {
   // What the device that comes back is like is said afresh.
   for (Count& C : FCounts) {
     C.SaidEnable = C.SaidCeiling = C.SaidUnreadable = false;
-    C.Garbage = C.ReadFailed = Notice();
+    C.Garbage = C.ReadFailed = C.ChangedElsewhere = Notice();
   }
 }
 
@@ -234,8 +242,6 @@ ReadResult SysfsCounter::Read(int32_t Counter, Sample& Out) {
     Out.Epoch = FEpoch;
     return ReadResult::Good;
   }
-  if (C.Unsettled)
-    Settle(C);
 
   char Buf[MaxText];
   const ssize_t N = FFiles.Read(C.Value, Buf, sizeof Buf);
@@ -257,7 +263,7 @@ ReadResult SysfsCounter::Read(int32_t Counter, Sample& Out) {
     });
     return ReadResult::Bad;
   }
-  C.ReadFailed.Went();
+  C.ReadFailed.Went(Time, FErr);
   // A file system that keeps a removed file readable through an open descriptor: the device's
   // folder has gone all the same.
   struct stat St;
@@ -273,7 +279,7 @@ ReadResult SysfsCounter::Read(int32_t Counter, Sample& Out) {
     });
     return ReadResult::Bad;
   }
-  C.Garbage.Went();
+  C.Garbage.Went(Time, FErr);
   Out.Count = *Value;
   Out.Floor = C.Width.Floor;
   Out.Modulus = C.Width.Modulus;
@@ -284,31 +290,51 @@ ReadResult SysfsCounter::Read(int32_t Counter, Sample& Out) {
 }
 
 void SysfsCounter::Settle(Count& C) {
-  C.Unsettled = false;
-  if (!C.Exists || !C.Wanted)
-    return;
-  const std::string Path = C.Dir + "/enable";
-  if (C.EnableNotFile) {
-    if (!C.SaidEnable)
-      FErr << "zelkdrv: cannot write " << Path << ": not an attribute file\n";
-    C.SaidEnable = true;
-    return;
-  }
   // Without an enable the count always counts.
-  if (C.Enable < 0)
+  if (!C.Exists || !C.Wanted || C.EnableError == ENOENT)
     return;
   const bool Want = *C.Wanted;
-  // What it reads: 0, 1, or -1 when that cannot be told.
+  // Named only in messages: no string is made at a sample that finds enable as asked.
+  const auto Path = [&C] { return C.Dir + "/enable"; };
+  // Said once until it is brought about, then that is said.
+  const auto Cannot = [&](const std::string& Line) {
+    if (!C.SaidEnable)
+      FErr << "zelkdrv: " << Line << '\n';
+    C.SaidEnable = true;
+  };
+  // Anything but a regular file stays unopened until the device is opened again; any other
+  // failure (the rights) is tried again.
+  if (C.Enable < 0 && C.EnableError != NotAFile)
+    OpenEnable(C);
+  if (C.EnableError == ENOENT)
+    return;
+  if (C.EnableError == NotAFile)
+    return Cannot("cannot write " + Path() + ": not an attribute file");
+
+  // What it reads, 0 or 1; written only where it reads the other, so it must be read first.
   int Reads = -1;
-  char Buf[MaxText];
-  if (const ssize_t N = FFiles.Read(C.Enable, Buf, sizeof Buf); N > 0)
-    if (const auto Value = ParseCount(std::string_view(Buf, std::size_t(N))); Value && *Value <= 1)
+  std::string Unreadable;
+  if (C.Enable < 0) {
+    Unreadable = ReasonFor(C.EnableError, ReadRightsHint);
+  } else {
+    char Buf[MaxText];
+    const ssize_t N = FFiles.Read(C.Enable, Buf, sizeof Buf);
+    const int Error = errno;
+    const std::string_view Text(Buf, std::size_t(N > 0 ? N : 0));
+    if (const auto Value = ParseCount(Text); N > 0 && Value && *Value <= 1)
       Reads = int(*Value);
-  int Error = 0;
+    else
+      Unreadable = N < 0 ? ReasonFor(Error, ReadRightsHint) : "\"" + Printable(Text) + "\"";
+  }
+  if (Reads < 0)
+    return Cannot("cannot read " + Path() + " (" + Unreadable + "), so the counter may stand " +
+                  (Want ? "disabled" : "enabled") + "; tried again at each sample");
+
   if (Reads != int(Want)) {
+    int Error = 0;
     if (!C.EnableWritable) {
       // The rights may have come since.
-      const int Fd = OpenAttribute(FFiles, Path, O_RDWR | O_NOFOLLOW);
+      const int Fd = OpenAttribute(FFiles, Path(), O_RDWR | O_NOFOLLOW);
       if (Fd >= 0) {
         FFiles.Close(C.Enable);
         C.Enable = Fd;
@@ -320,43 +346,52 @@ void SysfsCounter::Settle(Count& C) {
     if (C.EnableWritable && FFiles.Write(C.Enable, Want ? "1\n" : "0\n", 2) != 2)
       Error = errno;
     if (Error != 0) {
-      C.Unsettled = true;
-      if (C.SaidEnable)
-        return;
-      C.SaidEnable = true;
       if (Want && Reads == 0 && (Error == EACCES || Error == EPERM))
-        FErr << "zelkdrv: the counter is disabled and does not count: " << Path
-             << " reads 0 and this user may not write it; " << UdevRuleHint
-             << "; it is written as soon as it may be\n";
-      else
-        FErr << "zelkdrv: cannot write " << Want << " to " << Path << ": "
-             << ReasonFor(Error, UdevRuleHint) << "; tried again while it reads otherwise\n";
-      return;
+        return Cannot("the counter is disabled and does not count: " + Path() +
+                      " reads 0 and this user may not write it; " + UdevRuleHint +
+                      "; it is written as soon as it may be");
+      return Cannot("cannot write " + std::to_string(Want) + " to " + Path() + ": " +
+                    ReasonFor(Error, UdevRuleHint) + "; tried again while it reads otherwise");
     }
+    // Once it has held what was asked, a change is another's: the counts meanwhile are lost.
+    if (C.Settled)
+      C.ChangedElsewhere.Came(FNow(), FErr, [&] {
+        return Path() + " reads " + std::to_string(Reads) + ", not the " + std::to_string(Want) +
+               " asked for: something else changed it; written again";
+      });
+  } else {
+    C.ChangedElsewhere.Went(FNow(), FErr);
   }
   if (C.SaidEnable)
-    FErr << "zelkdrv: " << Path << " is " << Want << " now: the counter "
+    FErr << "zelkdrv: " << Path() << " is " << Want << " now: the counter "
          << (Want ? "counts" : "stands still") << '\n';
   C.SaidEnable = false;
+  C.Settled = true;
 }
 
-// Asked while the device is gone, it is written when the device is back.
-void SysfsCounter::EnableCounter(int32_t Counter, bool Enable) {
-  if (Counter < 1 || Counter > int32_t(FCounts.size()))
-    return;
-  Count& C = FCounts[Counter - 1];
+void SysfsCounter::Ask(Count& C, bool Enable) {
+  if (C.Wanted != Enable)
+    C.Settled = false;
   C.Wanted = Enable;
+  // Asked while the device is gone, it is written when the device is back.
   if (!FGone)
     Settle(C);
 }
 
+void SysfsCounter::EnableCounter(int32_t Counter, bool Enable) {
+  if (Counter >= 1 && Counter <= int32_t(FCounts.size()))
+    Ask(FCounts[Counter - 1], Enable);
+}
+
 // A counter device has no inputs and outputs of its own beside its counts.
 void SysfsCounter::EnableIO(bool Enable) {
-  for (Count& C : FCounts) {
-    C.Wanted = Enable;
-    if (!FGone)
-      Settle(C);
-  }
+  for (Count& C : FCounts)
+    Ask(C, Enable);
+}
+
+void SysfsCounter::KeepAsAsked() {
+  if (!FGone)
+    EnableAsAsked();
 }
 
 void SysfsCounter::Reload() {

@@ -65,6 +65,7 @@ public:
   bool Present() const override { return !FGone; }
   void EnableCounter(int32_t Counter, bool Enable) override;
   void EnableIO(bool Enable) override;
+  void KeepAsAsked() override;
   void Reload() override;
 
 private:
@@ -77,26 +78,34 @@ private:
     int Value = -1;
     int Enable = -1;
     bool EnableWritable = false;
-    bool EnableNotFile = false;
+    // Why enable could not be opened: 0 (it is open), ENOENT (the count has none and always
+    // counts), NotAFile, or an errno; all but ENOENT and NotAFile are tried again.
+    int EnableError = 0;
     CountWidth Width;
-    // The enable last asked for, brought about again whenever the device is reopened: a device
-    // that comes back (an unbind and bind, a replug) starts with its own.
+    // The enable last asked for, brought about again at each of the library's samples while
+    // it differs: the rights may come later, and a device that comes back (an unbind and bind,
+    // a replug) or another program may change it.
     std::optional<bool> Wanted;
-    // While enable differs from Wanted, each read tries again: the rights may come later.
-    bool Unsettled = false;
+    // Enable has read Wanted since it was asked for or the device opened, so that a change
+    // seen after that is someone else's.
+    bool Settled = false;
     // Why enable could not be brought about has been said; its success will be too.
     bool SaidEnable = false;
     bool SaidCeiling = false;
     bool SaidUnreadable = false;
     Notice Garbage;
     Notice ReadFailed;
+    Notice ChangedElsewhere;
   };
 
   bool OpenCount(Count& C, bool Required, std::string& Why);
+  // Opens enable for writing where the rights allow, else for reading.
+  void OpenEnable(Count& C);
   void Close();
-  // Brings enable to Wanted where it differs; written only then, since a driver may refuse a
-  // write of the value it holds (stm32-lptimer-cnt answers EBUSY).
+  // Brings enable to Wanted where it reads otherwise; written only then, since a driver may
+  // refuse a write of the value it holds (stm32-lptimer-cnt answers EBUSY).
   void Settle(Count& C);
+  void Ask(Count& C, bool Enable);
   void EnableAsAsked();
   void MarkGone(const std::string& Why);
   bool TryReopen();

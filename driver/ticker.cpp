@@ -10,15 +10,33 @@
 namespace zelkdrv {
 namespace {
 
+// Blocks the signals for the thread about to be made, which inherits the mask, and gives the
+// caller its own back on every way out, a thread that cannot be made included.
+class SignalsBlocked {
+public:
+  SignalsBlocked() {
+    sigset_t Blocked;
+    ::sigfillset(&Blocked);
+    // A fault on this thread is still raised here, where the program's crash handlers see it;
+    // blocked, the kernel would kill the process past them.
+    for (const int Fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS})
+      ::sigdelset(&Blocked, Fault);
+    ::pthread_sigmask(SIG_SETMASK, &Blocked, &FOld);
+  }
+  ~SignalsBlocked() { ::pthread_sigmask(SIG_SETMASK, &FOld, nullptr); }
+  SignalsBlocked(const SignalsBlocked&) = delete;
+  SignalsBlocked& operator=(const SignalsBlocked&) = delete;
+
+private:
+  sigset_t FOld;
+};
+
 class ThreadTicker final : public Ticker {
 public:
   ThreadTicker(std::chrono::nanoseconds Period, std::function<void()> Tick)
       : FPeriod(Period), FTick(std::move(Tick)) {
-    sigset_t All, Old;
-    ::sigfillset(&All);
-    ::pthread_sigmask(SIG_SETMASK, &All, &Old);
+    const SignalsBlocked Blocked;
     FThread = std::thread([this] { Run(); });
-    ::pthread_sigmask(SIG_SETMASK, &Old, nullptr);
   }
 
   ~ThreadTicker() override {

@@ -20,8 +20,10 @@ using TickerStart = std::function<std::unique_ptr<Ticker>(std::chrono::nanosecon
                                                           std::function<void()> Tick)>;
 
 // On a thread of its own and the steady clock. A tick that comes late is not made up for: the
-// next one keeps to the period's beat. Every signal is blocked on that thread, since the
-// program's signals are for its own threads to take.
+// next one keeps to the period's beat. Every signal but the faults (SIGSEGV, SIGBUS, SIGFPE,
+// SIGILL, SIGTRAP, SIGSYS) is blocked on that thread, since the program's signals are for its
+// own threads to take. Throws std::system_error where no thread can be made; the caller's
+// signal mask is then as it was.
 std::unique_ptr<Ticker> StartThreadTicker(std::chrono::nanoseconds Period,
                                           std::function<void()> Tick);
 

@@ -311,6 +311,26 @@ TEST_F(DeviceTest, AFileWithoutACountKeepsTheLastReading) {
   }
 }
 
+// A fault that comes and goes is said when it first comes; the times it came after that are
+// said once the ten quiet minutes are over, also when the fault has stopped by then, and no
+// more after that while it stays away.
+TEST_F(DeviceTest, TheTimesAFaultCameAreSaidWhenTheQuietMinutesAreOverThoughItStopped) {
+  Count(100);
+  At(0.0);
+  Driver D(Env());
+  Start(D);
+  // Garbage at every other sample for three minutes, then good counts for twelve.
+  for (int Tick = 1; Tick <= 20 * 60 * 15; ++Tick) {
+    At(Tick * 0.05);
+    if (Tick <= 20 * 60 * 3)
+      Attr("counter0", "count0/count", Tick % 2 == 1 ? "abc" : "100");
+    D.Tick();
+  }
+  EXPECT_EQ(Said("count0/count holds no count (\"abc\\n\"); the last reading holds"), 2)
+      << Err.str();
+  EXPECT_EQ(Said("(1799 more times since it was last said; over for now)"), 1) << Err.str();
+}
+
 // A count whose read fails (a driver's I/O error) is no gone device: the card stays, the last
 // reading holds, and the failure is said once, not as a card going and coming back at every read.
 TEST_F(DeviceTest, ACountThatFailsToReadKeepsTheCardAndIsSaidOnce) {
@@ -489,6 +509,47 @@ TEST_F(DeviceTest, ACounterThatCannotBeEnabledStillReadsAndSaysHowToGetTheRights
   EXPECT_EQ(Report.find(Enable), Report.rfind(Enable)) << "said once: " << Report;
   EXPECT_NE(Report.find(Enable), std::string::npos) << Report;
   EXPECT_NE(Report.find("60-countertest-counter.rules"), std::string::npos) << Report;
+}
+
+// An enable this user may neither read nor write is still an enable, not a count without one:
+// it is said once, with the file and what gives the right back, and tried again at each sample
+// until the right comes; then it is written, which is said once too. Run as the tree's owner,
+// an ordinary user.
+TEST_F(DeviceTest, AnEnableThatCannotBeOpenedIsSaidAndTriedAgainUntilItCan) {
+  const std::string Enable = Device() + "/count0/enable";
+  Attr("counter0", "count0/enable", "0");
+  if (::geteuid() == 0) {
+    for (const auto& Entry : fs::recursive_directory_iterator(Dir))
+      ASSERT_EQ(::lchown(Entry.path().c_str(), 65534, 65534), 0);
+    ASSERT_EQ(::chown(Dir.c_str(), 65534, 65534), 0);
+  }
+  ASSERT_EQ(::chmod(Enable.c_str(), 0), 0);
+  const std::string Report = InChild(AsOrdinaryUser, [&] {
+    At(0.0);
+    Driver D(Env());
+    Start(D);
+    for (int Tick = 1; Tick <= 20; ++Tick) {
+      // The right comes back halfway.
+      if (Tick == 10 && ::chmod(Enable.c_str(), 0644) != 0)
+        return std::string("error: chmod");
+      At(Tick * 0.05);
+      D.Tick();
+    }
+    return Err.str();
+  });
+  if (Report.rfind("skip:", 0) == 0)
+    GTEST_SKIP() << Report;
+  EXPECT_EQ(AttrText("counter0", "count0/enable"), "1\n") << Report;
+  const std::string Named = Dir + "/bus/counter/devices/counter0/count0/enable";
+  const auto Lines = [&Report](const std::string& Text) {
+    int N = 0;
+    for (auto At = Report.find(Text); At != std::string::npos; At = Report.find(Text, At + 1))
+      ++N;
+    return N;
+  };
+  EXPECT_EQ(Lines("cannot read " + Named + " (Permission denied; " + zelkdrv::ReadRightsHint), 1)
+      << Report;
+  EXPECT_EQ(Lines(Named + " is 1 now: the counter counts"), 1) << Report;
 }
 
 // Every attribute is everyone's to read unless something took that right: a count, ceiling or

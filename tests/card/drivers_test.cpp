@@ -73,9 +73,10 @@ int Accepts(std::string_view, bool, std::string_view, std::string_view) {
   return 0;
 }
 
-// stm32-lptimer-cnt: enabling an enabled timer is taken for another user's.
-int LptimerRefuses(std::string_view File, bool Write, std::string_view Text,
-                   std::string_view Holds) {
+// Enabling an enabled count: stm32-lptimer-cnt takes it for another user's timer, and
+// rz-mtu3-cnt of 6.12 as released requests its channel again, which it already holds.
+int RefusesOneOverOne(std::string_view File, bool Write, std::string_view Text,
+                      std::string_view Holds) {
   return Write && File == "enable" && Text.substr(0, 1) == "1" && Holds.substr(0, 1) == "1" ? EBUSY
                                                                                             : 0;
 }
@@ -246,7 +247,7 @@ const DriverRow Rows[] = {
      16,
      false,
      "ceiling 65535",
-     LptimerRefuses,
+     RefusesOneOverOne,
      {},
      nullptr},
     // Its ceiling reads 0 until it is set: the driver's width is taken meanwhile.
@@ -299,7 +300,7 @@ const DriverRow Rows[] = {
      16,
      false,
      "ceiling 65535",
-     Accepts,
+     RefusesOneOverOne,
      {},
      nullptr},
     // The i8254 of a 104-DIO-48E card, shown as a counter device of the card's.
@@ -668,6 +669,37 @@ TEST_P(DriverTest, AFlakyCountIsSaidOnceEveryTenMinutes) {
     D.Tick();
     EXPECT_EQ(D.ReadCntSpeed(1) == 0.0, Tick == Ticks + 11) << Tick;
   }
+}
+
+// Something else changes enable (another program, a reset of the driver's): at its next sample
+// the library brings about again what the program asked for, enabled and then disabled, and
+// says so; it writes enable only then, never while it holds that value.
+TEST_P(DriverTest, EnableChangedElsewhereIsBroughtBackAtTheNextSample) {
+  if (!HasEnable())
+    GTEST_SKIP() << "no enable: the count always counts";
+  const std::string Enable = CountDir(0) + "/enable";
+  At(0.0);
+  Driver D(Env());
+  Start(D);
+  double T = 0.0;
+  for (const bool Asked : {true, false}) {
+    SCOPED_TRACE(Asked);
+    if (!Asked)
+      D.EnableCounter(1, 0);
+    Write(Enable, 0644, Asked ? "0" : "1");
+    for (int Tick = 0; Tick < 3; ++Tick) {
+      At(T += 0.05);
+      D.Tick();
+      EXPECT_EQ(Text(Enable), Asked ? "1\n" : "0\n");
+    }
+  }
+  // Asked for at the start and for the disable, and each brought back once.
+  EXPECT_EQ(EnableWrites(0), 4);
+  EXPECT_EQ(Said("count0/enable reads 0, not the 1 asked for: something else changed it; "
+                 "written again"),
+            1)
+      << Err.str();
+  EXPECT_EQ(Said("cannot"), 0) << Err.str();
 }
 
 // A device that comes back (a replug, an unbind and bind) starts with its own enable, 0, and

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <pthread.h>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -28,14 +29,23 @@ bool Eventually(const std::function<bool()>& Done) {
   return Done();
 }
 
+// The program's signals are for its own threads, but a fault on the ticker's thread must reach
+// the program's crash handlers there.
 TEST(ThreadTickerTest, TicksOnAThreadOfItsOwnWithSignalsBlockedUntilDropped) {
+  const struct {
+    int Signal;
+    bool Blocked;
+  } Signals[] = {{SIGTERM, true},  {SIGINT, true},  {SIGHUP, true},  {SIGUSR1, true},
+                 {SIGSEGV, false}, {SIGBUS, false}, {SIGFPE, false}, {SIGILL, false},
+                 {SIGTRAP, false}, {SIGSYS, false}};
   std::atomic<int> Ticks{0};
-  std::atomic<bool> Elsewhere{true}, Blocked{true};
+  std::atomic<bool> Elsewhere{true}, AsMeant{true};
   const auto Caller = std::this_thread::get_id();
   auto T = zelkdrv::StartThreadTicker(std::chrono::milliseconds(5), [&] {
     sigset_t Mask;
     ::pthread_sigmask(SIG_BLOCK, nullptr, &Mask);
-    Blocked = Blocked && ::sigismember(&Mask, SIGTERM) == 1 && ::sigismember(&Mask, SIGINT) == 1;
+    for (const auto& S : Signals)
+      AsMeant = AsMeant && ::sigismember(&Mask, S.Signal) == (S.Blocked ? 1 : 0);
     Elsewhere = Elsewhere && std::this_thread::get_id() != Caller;
     ++Ticks;
   });
@@ -49,7 +59,7 @@ TEST(ThreadTickerTest, TicksOnAThreadOfItsOwnWithSignalsBlockedUntilDropped) {
   std::this_thread::sleep_for(20ms);
   EXPECT_EQ(Ticks, Stopped) << "a tick after the ticker was dropped";
   EXPECT_TRUE(Elsewhere);
-  EXPECT_TRUE(Blocked);
+  EXPECT_TRUE(AsMeant);
 }
 
 // A ticker that records what it was started with and ticks when the test says.
@@ -114,6 +124,37 @@ TEST_F(DriverSamplingTest, ADeviceIsSampledOnTheDriversOwnClock) {
   zelkdrv::Driver Sim(E);
   Start(Sim);
   EXPECT_EQ(Clock.Periods.size(), 1u);
+}
+
+// Where the library's clock cannot start (no thread to be had), it says so once, and the
+// program's reads take the samples instead, on the same beat: at most one every 50 ms, so that
+// half a second of them still fits the samples the speed keeps.
+TEST_F(DriverSamplingTest, WithoutItsClockTheReadsTakeTheSamplesOnTheBeat) {
+  AddDevice();
+  Vars["ZELKDRV_DEVICE"] = "counter0";
+  auto E = Env();
+  E.StartTicker = [](std::chrono::nanoseconds,
+                     std::function<void()>) -> std::unique_ptr<zelkdrv::Ticker> {
+    throw std::system_error(EAGAIN, std::generic_category(), "thread");
+  };
+  zelkdrv::Driver D(E);
+  At(0.0);
+  Start(D);
+  // A retry of the program's finds the card and says nothing more.
+  EXPECT_NE(D.CreateDriver(0), 0);
+  EXPECT_NE(D.IsCardOK(), 0);
+  // Read every 10 ms while the count rises by 100 a second.
+  for (int Ms = 0; Ms <= 1000; Ms += 10) {
+    At(Ms / 1000.0);
+    Count(uint64_t(Ms / 10));
+    D.ReadCounter(1);
+  }
+  EXPECT_DOUBLE_EQ(D.ReadCntSpeed(1), 100.0);
+  EXPECT_EQ(Said("zelkdrv: cannot start the library's sampling thread (thread: Resource "
+                 "temporarily unavailable); the counter is sampled at the program's reads "
+                 "instead"),
+            1)
+      << Err.str();
 }
 
 } // namespace
