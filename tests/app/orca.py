@@ -130,8 +130,13 @@ class Session:
               "the window %r to close" % title)
 
     def heard(self, mark, *wanted, what):
-        """Each of wanted was spoken since mark, whole or within an utterance."""
+        """Each of wanted was spoken since mark, whole or within an utterance; a loaded machine
+        may take some seconds to say it all."""
+        deadline = time.monotonic() + 10
         spoken = self.orca.spoken(mark)
+        while time.monotonic() < deadline and not all(any(w in u for u in spoken) for w in wanted):
+            sleep(0.1)
+            spoken = self.orca.spoken(mark)
         for w in wanted:
             if not any(w in s for s in spoken):
                 raise Failed("%s: Orca did not speak %r; it spoke %r" % (what, w, spoken))
