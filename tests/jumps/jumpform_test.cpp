@@ -228,8 +228,12 @@ TEST_F(JumpWindowTest, ItIsATableReadWithItsHeadersAndEscapeClosesIt) {
   QAccessibleInterface* Cell = I->tableInterface()->cellAt(0, 4);
   ASSERT_NE(Cell, nullptr);
   EXPECT_EQ(Cell->text(QAccessible::Name), "+4096");
-  EXPECT_EQ(Cell->tableCellInterface()->columnHeaderCells().front()->text(QAccessible::Name),
-            "Difference (decimal)");
+  // Qt makes the header cells anew at each call and leaves them to the caller.
+  const QList<QAccessibleInterface*> Headers = Cell->tableCellInterface()->columnHeaderCells();
+  ASSERT_EQ(Headers.size(), 1);
+  EXPECT_EQ(Headers.front()->text(QAccessible::Name), "Difference (decimal)");
+  for (QAccessibleInterface* H : Headers)
+    QAccessible::deleteAccessibleInterface(QAccessible::registerAccessibleInterface(H));
   PressKey(F, Qt::Key_Tab);
   EXPECT_EQ(QApplication::focusWidget(), F->ButtonClear->Widget());
   PressKey(F, Qt::Key_Tab);

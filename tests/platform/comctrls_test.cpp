@@ -88,6 +88,9 @@ TEST_F(ComCtrlsTest, AListViewShowsRowsOnDemandUnderItsColumns) {
   const auto Headers = Cell->tableCellInterface()->columnHeaderCells();
   ASSERT_EQ(Headers.size(), 1);
   EXPECT_EQ(Headers.front()->text(QAccessible::Name), "Difference");
+  // Qt makes them anew at each call and leaves them to the caller.
+  for (QAccessibleInterface* H : Headers)
+    QAccessible::deleteAccessibleInterface(QAccessible::registerAccessibleInterface(H));
 
   L->Widget()->setFocus(); // on the first row
   QTest::keyClick(L->Widget(), Qt::Key_Down);
