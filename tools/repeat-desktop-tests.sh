@@ -38,6 +38,7 @@ for b in "${builds[@]}"; do
   }
 done
 
+. tools/sanitizer-env.sh
 out=$(mktemp -d "${TMPDIR:-/tmp}/desktop-runs.XXXXXX")
 stress=""
 finish() { [ -n "$stress" ] && kill "$stress" 2>/dev/null && wait "$stress" 2>/dev/null || true; }
