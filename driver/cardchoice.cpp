@@ -7,7 +7,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <optional>
-#include <ostream>
 #include <sstream>
 #include <string_view>
 #include <sys/stat.h>
@@ -148,7 +147,7 @@ struct Configuration {
 
 // The settings of the first configuration file there is; a file that cannot be read is no card
 // (Problem says why), since its owner meant to choose one.
-Configuration ReadConfiguration(const EnvLookup& Env, std::ostream& Err, std::string& Problem) {
+Configuration ReadConfiguration(const EnvLookup& Env, Messages& Say, std::string& Problem) {
   Configuration Found;
   for (const std::string& Path : ConfigFiles(Env)) {
     if (!Exists(Path))
@@ -179,11 +178,12 @@ Configuration ReadConfiguration(const EnvLookup& Env, std::ostream& Err, std::st
           Setting{std::string(Trim(Text.substr(Equals + 1))), Path + ':' + std::to_string(Number)};
     }
     if (Bad > 0)
-      Err << "zelkdrv: " << Path << ':' << FirstBad
-          << (Bad > 1 ? " and " + std::to_string(Bad - 1) + (Bad > 2 ? " more lines" : " more line")
-                      : std::string())
-          << "; the settings are device = sim, counterN[:countM[,countK]] or a folder, and "
-             "bits = N\n";
+      Say.Say(Path + ':' + FirstBad +
+              (Bad > 1
+                   ? " and " + std::to_string(Bad - 1) + (Bad > 2 ? " more lines" : " more line")
+                   : std::string()) +
+              "; the settings are device = sim, counterN[:countM[,countK]] or a folder, and "
+              "bits = N");
     return Found;
   }
   return Found;
@@ -250,12 +250,12 @@ CardChoice Present(const EnvLookup& Env, const std::string& Root) {
 
 } // namespace
 
-std::string SysfsRoot(const EnvLookup& Env, std::ostream& Err) {
+std::string SysfsRoot(const EnvLookup& Env, Messages& Say) {
   const auto Root = Variable(Env, "ZELKDRV_SYSFS_ROOT");
   if (!Root)
     return "/sys";
   if (Root->front() != '/') {
-    Err << "zelkdrv: ZELKDRV_SYSFS_ROOT=\"" << *Root << "\" is not an absolute path; using /sys\n";
+    Say.Say("ZELKDRV_SYSFS_ROOT=\"" + *Root + "\" is not an absolute path; using /sys");
     return "/sys";
   }
   return *Root;
@@ -293,8 +293,8 @@ std::vector<std::string> ConfigFiles(const EnvLookup& Env) {
   return Files;
 }
 
-CardChoice ChooseCard(const EnvLookup& Env, std::ostream& Err) {
-  const std::string Root = SysfsRoot(Env, Err);
+CardChoice ChooseCard(const EnvLookup& Env, Messages& Say) {
+  const std::string Root = SysfsRoot(Env, Say);
   std::optional<Setting> Bits;
   if (auto Value = Variable(Env, BitsVariable))
     Bits = Setting{*Value, BitsVariable};
@@ -303,7 +303,7 @@ CardChoice ChooseCard(const EnvLookup& Env, std::ostream& Err) {
     C = Named(Setting{*Device, DeviceVariable}, Root);
   } else {
     std::string Problem;
-    const Configuration File = ReadConfiguration(Env, Err, Problem);
+    const Configuration File = ReadConfiguration(Env, Say, Problem);
     if (!Problem.empty()) {
       C.Reason = Problem;
       return C;

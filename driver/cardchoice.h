@@ -3,11 +3,11 @@
 // Which card libzelkdrv.so drives, and which counts of a device: ZELKDRV_DEVICE, else the
 // configuration file, else the one Linux counter device present, else the simulated card.
 
-#include <iosfwd>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "notice.h"
 #include "simconfig.h"
 
 namespace zelkdrv {
@@ -42,7 +42,7 @@ inline constexpr int MaxBits = 64;
 
 // The tree the counter devices are looked for in: ZELKDRV_SYSFS_ROOT when it is an absolute
 // path, else /sys.
-std::string SysfsRoot(const EnvLookup& Env, std::ostream& Err);
+std::string SysfsRoot(const EnvLookup& Env, Messages& Say);
 
 // The counter devices present (counter0, counter1, ...), in the order of their numbers.
 std::vector<std::string> CounterDevices(const std::string& Root);
@@ -52,6 +52,6 @@ std::vector<std::string> CounterDevices(const std::string& Root);
 std::vector<std::string> ConfigFiles(const EnvLookup& Env);
 
 // Makes the choice. Bad settings are no card, with the reason.
-CardChoice ChooseCard(const EnvLookup& Env, std::ostream& Err);
+CardChoice ChooseCard(const EnvLookup& Env, Messages& Say);
 
 } // namespace zelkdrv

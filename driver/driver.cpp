@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <exception>
-#include <ostream>
 #include <utility>
 
 #include "cardchoice.h"
@@ -21,7 +20,7 @@ int32_t Flag(bool Value) {
 
 } // namespace
 
-Driver::Driver(Environment E) : FEnv(std::move(E)) {}
+Driver::Driver(Environment E) : FEnv(std::move(E)), FSay(FEnv.Err, FEnv.Now) {}
 
 // The ticker stops, waiting for a tick under way, before the card it samples goes.
 Driver::~Driver() {
@@ -60,37 +59,34 @@ int32_t Driver::CreateDriver(int32_t /*Reserved*/) {
   if (FCard)
     return Flag(FCard->Present());
   FChannels = {};
-  std::ostream& Err = FEnv.Err;
-  const CardChoice Choice = ChooseCard(FEnv.Env, Err);
+  const CardChoice Choice = ChooseCard(FEnv.Env, FSay);
   switch (Choice.What) {
   case CardChoice::Kind::Sim: {
-    const SimConfig Config = ReadSimConfig(FEnv.Env, Err);
+    const SimConfig Config = ReadSimConfig(FEnv.Env, FSay);
     if (!Config.CardPresent) {
-      Err << "zelkdrv: no card: the simulated card with ZELKDRV_NO_CARD=1 (" << Choice.Reason
-          << ")\n";
+      FSay.Say("no card: the simulated card with ZELKDRV_NO_CARD=1 (" + Choice.Reason + ")");
       break;
     }
     FCard = std::make_unique<SimCard>(FEnv.Now, Config);
     FNextSample = FEnv.Now();
-    Err << "zelkdrv: card: the simulated card (" << Choice.Reason << ")\n";
+    FSay.Say("card: the simulated card (" + Choice.Reason + ")");
     break;
   }
   case CardChoice::Kind::Device: {
-    auto Device = std::make_unique<SysfsCounter>(Choice.Folder, Choice.Counts, FEnv.Now, Err,
+    auto Device = std::make_unique<SysfsCounter>(Choice, FEnv.Now, FSay,
                                                  FEnv.Access ? *FEnv.Access : SystemFiles());
     std::string Why;
     if (!Device->Open(Why)) {
-      Err << "zelkdrv: no card: " << Choice.Name << ", " << Choice.Reason
-          << ", cannot be read: " << Why << '\n';
+      FSay.Say("no card: " + Choice.Name + ", " + Choice.Reason + ", cannot be read: " + Why);
       break;
     }
-    Err << "zelkdrv: card: " << Device->Describe() << "; " << Choice.Reason << '\n';
+    FSay.Say("card: " + Device->Describe() + "; " + Choice.Reason);
     FCard = std::move(Device);
     StartSampling();
     break;
   }
   case CardChoice::Kind::None:
-    Err << "zelkdrv: no card: " << Choice.Reason << '\n';
+    FSay.Say("no card: " + Choice.Reason);
     break;
   }
   return Flag(FCard != nullptr);
@@ -104,11 +100,10 @@ void Driver::StartSampling() {
     FTicker = FEnv.StartTicker(Channel::SamplePeriod, [this] { Tick(); });
     return;
   } catch (const std::exception& E) {
-    if (!FSaidNoClock)
-      FEnv.Err << "zelkdrv: cannot start the library's sampling thread (" << E.what()
-               << "); the counter is sampled at the program's reads instead, at most every "
-               << Channel::SamplePeriod.count() << " ms\n";
-    FSaidNoClock = true;
+    FSay.Say("no sampling thread",
+             std::string("cannot start the library's sampling thread (") + E.what() +
+                 "); the counter is sampled at the program's reads instead, at most every " +
+                 std::to_string(Channel::SamplePeriod.count()) + " ms");
   }
   FSampleOnReads = true;
   FNextSample = FEnv.Now();
@@ -148,6 +143,16 @@ void Driver::Tick() {
     CatchUp(FEnv.Now());
   else
     SampleDevice();
+  FSay.Due();
+}
+
+void Driver::Failed(const char* Call, const char* What) noexcept {
+  try {
+    std::lock_guard<std::mutex> Guard(FLock);
+    const std::string Line = std::string(Call) + " failed";
+    FSay.Say(Line, What ? Line + ": " + What : Line);
+  } catch (...) {
+  }
 }
 
 void Driver::SampleDevice() {
@@ -159,6 +164,7 @@ void Driver::SampleDevice() {
 }
 
 Channel* Driver::Poll(int32_t Counter) {
+  FSay.Due();
   if (!FCard || Counter < 1 || Counter > int32_t(FChannels.size()))
     return nullptr;
   if (FCard->ReadsAnyTime()) {

@@ -16,6 +16,7 @@
 #include "backend.h"
 #include "channel.h"
 #include "files.h"
+#include "notice.h"
 #include "simconfig.h"
 #include "ticker.h"
 
@@ -61,6 +62,10 @@ public:
   // simulated card's up to now.
   void Tick();
 
+  // One of the twelve functions failed with an exception (What, where it says one): said by
+  // the rule every message keeps, if anything can be said.
+  void Failed(const char* Call, const char* What) noexcept;
+
   // Around fork(), as pthread_atfork's handlers. The child has no thread but the one that
   // forked: the lock is taken before, so that no tick of the clock holds it then, and the child
   // leaves the clock it inherits alone and starts one of its own at its first call.
@@ -85,13 +90,14 @@ private:
 
   std::mutex FLock;
   Environment FEnv;
+  // Every line the library says goes through here.
+  Messages FSay;
   std::unique_ptr<Backend> FCard;
   std::array<Channel, 2> FChannels{};
   // The next fixed time of a card that is sampled when it is read.
   std::chrono::nanoseconds FNextSample{};
   // A device without the library's own clock: the callers' reads sample it.
   bool FSampleOnReads = false;
-  bool FSaidNoClock = false;
   // A forked child's clock is still to be started.
   bool FForked = false;
   // The clock a forked child inherits: its thread is not in the child, so it can neither be

@@ -6,7 +6,7 @@
 // read costs one system call and a status check.
 
 #include <array>
-#include <iosfwd>
+#include <chrono>
 #include <optional>
 #include <string>
 
@@ -49,8 +49,8 @@ CountWidth WidthOf(Files& F, const std::string& Dir, unsigned Number, const Pare
 
 class SysfsCounter final : public Backend {
 public:
-  SysfsCounter(std::string Folder, const CountChoice& Choice, Clock Now, std::ostream& Err,
-               Files& F = SystemFiles());
+  // The device Choice names, its reads stamped by Now, its messages said through Say.
+  SysfsCounter(const CardChoice& Choice, Clock Now, Messages& Say, Files& F = SystemFiles());
   ~SysfsCounter() override;
   SysfsCounter(const SysfsCounter&) = delete;
   SysfsCounter& operator=(const SysfsCounter&) = delete;
@@ -66,6 +66,7 @@ public:
   void EnableCounter(int32_t Counter, bool Enable) override;
   void EnableIO(bool Enable) override;
   void KeepAsAsked() override;
+  // Opens the device afresh.
   void Reload() override;
 
 private:
@@ -89,36 +90,47 @@ private:
     // Enable has read Wanted since it was asked for or the device opened, so that a change
     // seen after that is someone else's.
     bool Settled = false;
-    // Why enable could not be brought about has been said; its success will be too.
-    bool SaidEnable = false;
-    bool SaidCeiling = false;
-    bool SaidUnreadable = false;
+    // A refused write of enable is tried again after Retry, which doubles up to LongestRetry.
+    std::chrono::nanoseconds Retry{};
+    std::chrono::nanoseconds NextTry{};
+    // Enable is not as asked (it cannot be read or written); its end is said too.
+    Notice NotAsAsked;
+    Notice ChangedElsewhere;
+    Notice Ceiling;
+    Notice Unusable;
     Notice Garbage;
     Notice ReadFailed;
-    Notice ChangedElsewhere;
   };
 
+  // Opens the files of the device in FFolder.
+  bool OpenHere(std::string& Why);
+  // Opens the device again, or has it gone.
+  bool Reopen();
   bool OpenCount(Count& C, bool Required, std::string& Why);
   // Opens enable for writing where the rights allow, else for reading.
   void OpenEnable(Count& C);
   void Close();
+  // Whether the count file C holds open is still the one its folder shows.
+  bool StillThere(const Count& C) const;
   // Brings enable to Wanted where it reads otherwise; written only then, since a driver may
   // refuse a write of the value it holds (stm32-lptimer-cnt answers EBUSY).
   void Settle(Count& C);
   void Ask(Count& C, bool Enable);
   void EnableAsAsked();
-  void MarkGone(const std::string& Why);
-  bool TryReopen();
+  void MarkGone(std::chrono::nanoseconds Time, const std::string& Why);
+  // The line that says the card is back.
+  std::string BackLine() const;
 
   std::string FFolder;
   CountChoice FChoice;
   Clock FNow;
-  std::ostream& FErr;
+  Messages& FSay;
   Files& FFiles;
   Parent FParent;
   std::array<Count, 2> FCounts;
   bool FGone = false;
   uint64_t FEpoch = 0;
+  Notice FGoneNotice;
 };
 
 } // namespace zelkdrv

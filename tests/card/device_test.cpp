@@ -312,8 +312,8 @@ TEST_F(DeviceTest, AFileWithoutACountKeepsTheLastReading) {
 }
 
 // A fault that comes and goes is said when it first comes; the times it came after that are
-// said once the ten quiet minutes are over, also when the fault has stopped by then, and no
-// more after that while it stays away.
+// said once it has been away for ten minutes, as over, also where it stopped before the first
+// ten minutes were out, and no more after that while it stays away.
 TEST_F(DeviceTest, TheTimesAFaultCameAreSaidWhenTheQuietMinutesAreOverThoughItStopped) {
   Count(100);
   At(0.0);
@@ -328,7 +328,8 @@ TEST_F(DeviceTest, TheTimesAFaultCameAreSaidWhenTheQuietMinutesAreOverThoughItSt
   }
   EXPECT_EQ(Said("count0/count holds no count (\"abc\\n\"); the last reading holds"), 2)
       << Err.str();
-  EXPECT_EQ(Said("(1799 more times since it was last said; over for now)"), 1) << Err.str();
+  EXPECT_EQ(Said("(1799 more times since it was last said; over: not seen for 10 minutes)"), 1)
+      << Err.str();
 }
 
 // A count whose read fails (a driver's I/O error) is no gone device: the card stays, the last
@@ -393,8 +394,11 @@ TEST_F(DeviceTest, AVanishedDeviceIsNoCardUntilItIsBackThenTheReadingGoesOn) {
 // comes in a new epoch, both counters alike, so that its step from the old count is no movement.
 TEST_F(DeviceTest, TheEpochChangesWhenTheCountStartsAfresh) {
   using zelkdrv::ReadResult;
+  zelkdrv::Messages Say(Err, [this] { return Now; });
+  zelkdrv::CardChoice Choice;
+  Choice.Folder = Device();
   zelkdrv::SysfsCounter Card(
-      Device(), {}, [this] { return Now; }, Err);
+      Choice, [this] { return Now; }, Say);
   std::string Why;
   ASSERT_TRUE(Card.Open(Why)) << Why;
   zelkdrv::Sample First, Again, Reloaded, Gone, Back, Second;
@@ -606,12 +610,14 @@ TEST_F(DeviceTest, ACountThatIsNoFileIsNoCard) {
   }
 }
 
-// Clear while the ceiling is no ceiling says so once; a good ceiling in between ends that.
-TEST_F(DeviceTest, ABadCeilingIsSaidOnceUntilItIsGood) {
+// Clear while the ceiling is no ceiling says so by the rule of every fault: once, then, after
+// ten minutes, with how often it came meanwhile (a good ceiling in between ends one time).
+TEST_F(DeviceTest, ABadCeilingIsSaidOnceThenOnlyAfterTenMinutes) {
   for (const char* Bad : {"0", "abc", ""}) {
     SCOPED_TRACE(Bad);
     Err.str("");
     Attr("counter0", "count0/ceiling", Bad);
+    At(0.0);
     Driver D(Env());
     Start(D);
     for (int I = 0; I < 3; ++I)
@@ -621,8 +627,13 @@ TEST_F(DeviceTest, ABadCeilingIsSaidOnceUntilItIsGood) {
     D.LoadZelkIoCardChips(-1, 0, 0);
     Attr("counter0", "count0/ceiling", Bad);
     D.LoadZelkIoCardChips(-1, 0, 0);
+    At(599.0);
+    D.LoadZelkIoCardChips(-1, 0, 0);
+    EXPECT_EQ(Said("count0/ceiling"), 1) << Err.str();
+    At(600.0);
     D.LoadZelkIoCardChips(-1, 0, 0);
     EXPECT_EQ(Said("count0/ceiling"), 2) << Err.str();
+    EXPECT_EQ(Said("(1 more time since it was last said)"), 1) << Err.str();
   }
 }
 
@@ -639,8 +650,10 @@ TEST_F(DeviceTest, AnUnusableCountOneIsSaidOnce) {
       << Err.str();
 }
 
-// Clear while the card is gone says nothing new; it is said again once the card has been back.
+// Clear while the card is gone says nothing new. Once it has been back, its going again is said
+// by the rule of every fault: after ten minutes, with how often it went meanwhile.
 TEST_F(DeviceTest, AGoneCardIsSaidOnceUntilItIsBack) {
+  At(0.0);
   Driver D(Env());
   Start(D);
   RemoveDevice();
@@ -660,7 +673,11 @@ TEST_F(DeviceTest, AGoneCardIsSaidOnceUntilItIsBack) {
   D.LoadZelkIoCardChips(-1, 0, 0);
   D.LoadZelkIoCardChips(-1, 0, 0);
   EXPECT_EQ(D.IsCardOK(), 0);
+  EXPECT_EQ(Said("the card has gone"), 1) << Err.str();
+  At(600.0);
+  D.LoadZelkIoCardChips(-1, 0, 0);
   EXPECT_EQ(Said("the card has gone"), 2) << Err.str();
+  EXPECT_EQ(Said("(1 more time since it was last said)"), 1) << Err.str();
 }
 
 // Every attribute is a regular file; anything else in its place is not read, and the card
