@@ -262,8 +262,12 @@ std::string SysfsRoot(const EnvLookup& Env, Messages& Say) {
 }
 
 std::vector<std::string> CounterDevices(const std::string& Root) {
+  return CounterDevicesIn(Root + "/bus/counter/devices");
+}
+
+std::vector<std::string> CounterDevicesIn(const std::string& Devices) {
   std::vector<std::pair<unsigned, std::string>> Found;
-  if (DIR* D = ::opendir((Root + "/bus/counter/devices").c_str())) {
+  if (DIR* D = ::opendir(Devices.c_str())) {
     while (const dirent* E = ::readdir(D))
       if (auto Number = CounterNumber(E->d_name))
         Found.emplace_back(*Number, E->d_name);
@@ -314,6 +318,7 @@ CardChoice ChooseCard(const EnvLookup& Env, Messages& Say) {
       Bits = File.Bits;
     C = File.Device ? Named(*File.Device, Root) : Present(Env, Root);
   }
+  C.Devices = Root + "/bus/counter/devices";
   if (C.What == CardChoice::Kind::Device && Bits) {
     C.Counts.Bits = ParseBits(Bits->Value);
     C.Counts.BitsSource = Bits->Source;

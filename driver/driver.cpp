@@ -56,8 +56,10 @@ void Driver::AfterForkInChild() {
 
 int32_t Driver::CreateDriver(int32_t /*Reserved*/) {
   const auto Guard = Lock();
-  if (FCard)
+  if (FCard) {
+    Poll(1);
     return Flag(FCard->Present());
+  }
   FChannels = {};
   const CardChoice Choice = ChooseCard(FEnv.Env, FSay);
   switch (Choice.What) {
@@ -253,7 +255,8 @@ int32_t Driver::ReadCounterPhysValue(int32_t Counter) {
   return C ? C->Raw() : 0;
 }
 
-// The arguments select what a real card reloads; every card here reloads everything.
+// The arguments select what a real card reloads; every card here reloads everything. The answer
+// is whether the card is there once reloaded.
 int32_t Driver::LoadZelkIoCardChips(int32_t /*A*/, int32_t /*B*/, int32_t /*C*/) {
   const auto Guard = Lock();
   if (!FCard)
@@ -263,7 +266,7 @@ int32_t Driver::LoadZelkIoCardChips(int32_t /*A*/, int32_t /*B*/, int32_t /*C*/)
     C.Restart();
   for (int32_t Counter = 1; Counter <= int32_t(FChannels.size()); ++Counter)
     Poll(Counter);
-  return True;
+  return Flag(FCard->Present());
 }
 
 int32_t Driver::EnableIO(int32_t Enable) {

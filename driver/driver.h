@@ -41,9 +41,9 @@ public:
   Driver(const Driver&) = delete;
   Driver& operator=(const Driver&) = delete;
 
-  // Chooses the card and opens it. Once a card is open a second call only says whether it is
-  // there (a device that went comes back by itself at a later read); without one, it chooses
-  // and opens again.
+  // Chooses the card and opens it. Once a card is open a second call says whether it is there
+  // now, having looked for it where it went (a device comes back by itself at a later sample
+  // too); without one, it chooses and opens again.
   int32_t CreateDriver(int32_t Reserved);
   int16_t IsCardOK();
   int32_t EnableCounter(int32_t Counter, int32_t Enable);

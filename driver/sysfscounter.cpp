@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <string_view>
@@ -56,6 +58,10 @@ std::string Refusal(int Error) {
 // A refused write of enable is tried again after this, doubling up to once every LongestRetry.
 constexpr std::chrono::milliseconds FirstRetry{100};
 constexpr std::chrono::seconds LongestRetry{5};
+
+std::string Quoted(const std::optional<std::string>& Name) {
+  return Name ? "\"" + *Name + "\"" : std::string("without a name");
+}
 
 std::string Top(int Bits) {
   return std::to_string(Bits == 64 ? ~uint64_t{0} : (uint64_t{1} << Bits) - 1);
@@ -117,12 +123,12 @@ CountWidth WidthOf(Files& F, const std::string& Dir, unsigned Number, const Pare
 }
 
 SysfsCounter::SysfsCounter(const CardChoice& Choice, Clock Now, Messages& Say, Files& F)
-    : FFolder(Choice.Folder), FChoice(Choice.Counts), FNow(std::move(Now)), FSay(Say), FFiles(F) {
+    : FFolder(Choice.Folder), FDevices(Choice.Devices), FChoice(Choice.Counts),
+      FNow(std::move(Now)), FSay(Say), FFiles(F), FSaidFolder(Choice.Folder) {
   FCounts[0].Number = FChoice.First;
   FCounts[1].Number = FChoice.Second.value_or(FChoice.First + 1);
   FCounts[1].Named = FChoice.Second.has_value();
-  for (Count& C : FCounts)
-    C.Dir = FFolder + "/count" + std::to_string(C.Number);
+  MoveTo(FFolder);
 }
 
 SysfsCounter::~SysfsCounter() {
@@ -138,6 +144,71 @@ void SysfsCounter::Close() {
     C.Value = C.Enable = -1;
     C.Exists = false;
   }
+}
+
+void SysfsCounter::MoveTo(const std::string& Folder) {
+  FFolder = Folder;
+  for (Count& C : FCounts)
+    C.Dir = FFolder + "/count" + std::to_string(C.Number);
+}
+
+SysfsCounter::Identity SysfsCounter::IdentityOf(const std::string& Folder) const {
+  Identity Id;
+  char Real[PATH_MAX];
+  if (::realpath(Folder.c_str(), Real) == nullptr)
+    return Id;
+  const std::string_view Path(Real);
+  Id.Parent = std::string(Path.substr(0, Path.rfind('/')));
+  Id.Name = ReadLine(FFiles, Folder + "/name");
+  return Id;
+}
+
+std::optional<std::string> SysfsCounter::Find(std::chrono::nanoseconds Time) {
+  bool Other = false, OtherName = false;
+  const auto Is = [&](const std::string& Folder) {
+    const Identity Id = IdentityOf(Folder);
+    if (Id.Parent.empty())
+      return false;
+    if (Id.Parent != FIdentity.Parent) {
+      // Another device took the number; any other device elsewhere is none of the card's.
+      if (Folder == FFolder) {
+        Other = true;
+        FOther.Came(FSay, Time, [&] {
+          return Folder + " is another device now, of " + Id.Parent + ", not of " +
+                 FIdentity.Parent +
+                 ": not taken as the card, which stays gone; the program started again "
+                 "chooses afresh";
+        });
+      }
+      return false;
+    }
+    if (Id.Name != FIdentity.Name) {
+      OtherName = true;
+      FOtherName.Came(FSay, Time, [&] {
+        return Folder + " belongs to the card's device " + Id.Parent + " but is named " +
+               Quoted(Id.Name) + ", not " + Quoted(FIdentity.Name) +
+               ": not taken as the card, which stays gone; the program started again chooses "
+               "afresh";
+      });
+      return false;
+    }
+    return true;
+  };
+  std::optional<std::string> Found;
+  if (Is(FFolder)) {
+    Found = FFolder;
+  } else {
+    for (const std::string& Name : CounterDevicesIn(FDevices))
+      if (const std::string Folder = FDevices + "/" + Name; Folder != FFolder && Is(Folder)) {
+        Found = Folder;
+        break;
+      }
+  }
+  if (!Other)
+    FOther.Went(FSay, Time);
+  if (!OtherName)
+    FOtherName.Went(FSay, Time);
+  return Found;
 }
 
 bool SysfsCounter::OpenCount(Count& C, bool Required, std::string& Why) {
@@ -184,6 +255,7 @@ void SysfsCounter::OpenEnable(Count& C) {
 }
 
 bool SysfsCounter::Open(std::string& Why) {
+  FIdentity = IdentityOf(FFolder);
   return OpenHere(Why);
 }
 
@@ -238,17 +310,33 @@ void SysfsCounter::MarkGone(std::chrono::nanoseconds Time, const std::string& Wh
   });
 }
 
-std::string SysfsCounter::BackLine() const {
-  return "the card " + FFolder + " is back; the reading goes on from its count";
+std::string SysfsCounter::BackLine() {
+  std::string Line;
+  if (FFolder == FSaidFolder) {
+    Line = "the card " + FFolder + " is back";
+  } else {
+    Line = "the card is back as " + FFolder + " (" +
+           (FIdentity.Name ? "\"" + *FIdentity.Name + "\", " : std::string()) + "of " +
+           FIdentity.Parent + "), where it was " + FSaidFolder;
+    FSaidFolder = FFolder;
+  }
+  return Line + "; the reading goes on from its count";
 }
 
 bool SysfsCounter::Reopen() {
   const auto Time = FNow();
   std::string Why;
-  if (OpenHere(Why)) {
-    FGoneNotice.Went(FSay, Time, [this] { return BackLine(); });
-    EnableAsAsked();
-    return true;
+  if (const auto Folder = Find(Time)) {
+    if (*Folder != FFolder)
+      MoveTo(*Folder);
+    if (OpenHere(Why)) {
+      FGoneNotice.Went(FSay, Time, [this] { return BackLine(); });
+      EnableAsAsked();
+      return true;
+    }
+  } else {
+    Why = "no counter device of " + FIdentity.Parent + " named " + Quoted(FIdentity.Name) + " in " +
+          FDevices;
   }
   MarkGone(Time, Why);
   return false;

@@ -55,8 +55,8 @@ public:
   SysfsCounter(const SysfsCounter&) = delete;
   SysfsCounter& operator=(const SysfsCounter&) = delete;
 
-  // Opens the device's files; false, with Why naming the file, the reason and the remedy, when
-  // the first count cannot be read.
+  // Opens the device's files and takes what the device is; false, with Why naming the file,
+  // the reason and the remedy, when the first count cannot be read.
   bool Open(std::string& Why);
   // What the message that names the card says about it.
   std::string Describe() const;
@@ -66,10 +66,19 @@ public:
   void EnableCounter(int32_t Counter, bool Enable) override;
   void EnableIO(bool Enable) override;
   void KeepAsAsked() override;
-  // Opens the device afresh.
+  // Opens the device afresh where it is now, which may be under another number.
   void Reload() override;
 
 private:
+  // What a counter device is, whatever its number: the device it belongs to, as sysfs resolves
+  // its folder, and its name. A device unbound and bound again while its old number is still
+  // held (an open /dev/counterN keeps it) comes back under another one.
+  struct Identity {
+    // Empty where the folder is not there.
+    std::string Parent;
+    std::optional<std::string> Name;
+  };
+
   struct Count {
     unsigned Number = 0;
     std::string Dir;
@@ -102,9 +111,14 @@ private:
     Notice ReadFailed;
   };
 
+  Identity IdentityOf(const std::string& Folder) const;
+  // Where the device is now: its folder, or another under the same parent with the same name,
+  // or nothing.
+  std::optional<std::string> Find(std::chrono::nanoseconds Time);
+  void MoveTo(const std::string& Folder);
   // Opens the files of the device in FFolder.
   bool OpenHere(std::string& Why);
-  // Opens the device again, or has it gone.
+  // Finds the device and opens it again, or has it gone.
   bool Reopen();
   bool OpenCount(Count& C, bool Required, std::string& Why);
   // Opens enable for writing where the rights allow, else for reading.
@@ -118,19 +132,27 @@ private:
   void Ask(Count& C, bool Enable);
   void EnableAsAsked();
   void MarkGone(std::chrono::nanoseconds Time, const std::string& Why);
-  // The line that says the card is back.
-  std::string BackLine() const;
+  // The line that says the card is back, and where.
+  std::string BackLine();
 
   std::string FFolder;
+  // Where the counter devices are listed.
+  std::string FDevices;
   CountChoice FChoice;
   Clock FNow;
   Messages& FSay;
   Files& FFiles;
   Parent FParent;
+  Identity FIdentity;
+  // The folder the messages last named the card by.
+  std::string FSaidFolder;
   std::array<Count, 2> FCounts;
   bool FGone = false;
   uint64_t FEpoch = 0;
   Notice FGoneNotice;
+  // Another device at the card's folder, or one of its device with another name: not taken.
+  Notice FOther;
+  Notice FOtherName;
 };
 
 } // namespace zelkdrv

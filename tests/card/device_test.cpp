@@ -397,6 +397,7 @@ TEST_F(DeviceTest, TheEpochChangesWhenTheCountStartsAfresh) {
   zelkdrv::Messages Say(Err, [this] { return Now; });
   zelkdrv::CardChoice Choice;
   Choice.Folder = Device();
+  Choice.Devices = Dir + "/bus/counter/devices";
   zelkdrv::SysfsCounter Card(
       Choice, [this] { return Now; }, Say);
   std::string Why;
@@ -675,7 +676,7 @@ TEST_F(DeviceTest, AGoneCardIsSaidOnceUntilItIsBack) {
   EXPECT_EQ(D.IsCardOK(), 0);
   EXPECT_EQ(Said("the card has gone"), 1) << Err.str();
   At(600.0);
-  D.LoadZelkIoCardChips(-1, 0, 0);
+  EXPECT_EQ(D.LoadZelkIoCardChips(-1, 0, 0), 0);
   EXPECT_EQ(Said("the card has gone"), 2) << Err.str();
   EXPECT_EQ(Said("(1 more time since it was last said)"), 1) << Err.str();
 }
