@@ -137,15 +137,37 @@ void Driver::CatchUp(std::chrono::nanoseconds Now) {
     }
 }
 
-void Driver::Tick() {
-  std::lock_guard<std::mutex> Guard(FLock);
-  if (!FCard)
-    return;
-  if (FCard->ReadsAnyTime())
-    CatchUp(FEnv.Now());
-  else
-    SampleDevice();
-  FSay.Due();
+void Driver::Tick() noexcept {
+  try {
+    std::lock_guard<std::mutex> Guard(FLock);
+    try {
+      if (!FCard)
+        return;
+      if (FCard->ReadsAnyTime())
+        CatchUp(FEnv.Now());
+      else
+        SampleDevice();
+      FSay.Due();
+      FSampleFailed.Went(FSay, FEnv.Now());
+    } catch (const std::exception& E) {
+      SampleFailed(E.what());
+    } catch (...) {
+      SampleFailed(nullptr);
+    }
+  } catch (...) {
+    // Not even the lock: the next tick tries again.
+  }
+}
+
+// Where not even this can be said (no memory for the line), nothing is.
+void Driver::SampleFailed(const char* What) noexcept {
+  try {
+    FSampleFailed.Came(FSay, FEnv.Now(), [What] {
+      return std::string("a sample of the card failed (") +
+             (What ? What : "an exception of no standard kind") + "); the library samples on";
+    });
+  } catch (...) {
+  }
 }
 
 void Driver::Failed(const char* Call, const char* What) noexcept {

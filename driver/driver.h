@@ -59,8 +59,9 @@ public:
 
   // Takes the fixed-time samples the speed is made of: a device's every counter now (the
   // library's own clock calls this every Channel::SamplePeriod while it drives a device), the
-  // simulated card's up to now.
-  void Tick();
+  // simulated card's up to now. Whatever fails in a sample is said and the next one is taken
+  // all the same: nothing thrown here may end the program from the library's own thread.
+  void Tick() noexcept;
 
   // One of the twelve functions failed with an exception (What, where it says one): said by
   // the rule every message keeps, if anything can be said.
@@ -85,6 +86,7 @@ private:
   void SampleDevice();
   // Takes what a read of the card gave.
   void Take(int32_t Counter, ReadResult R, const Sample& S, bool Timed);
+  void SampleFailed(const char* What) noexcept;
   // The simulated card's fixed-time samples up to Now that the speed can still use.
   void CatchUp(std::chrono::nanoseconds Now);
 
@@ -94,6 +96,7 @@ private:
   Messages FSay;
   std::unique_ptr<Backend> FCard;
   std::array<Channel, 2> FChannels{};
+  Notice FSampleFailed;
   // The next fixed time of a card that is sampled when it is read.
   std::chrono::nanoseconds FNextSample{};
   // A device without the library's own clock: the callers' reads sample it.
