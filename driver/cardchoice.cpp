@@ -65,6 +65,12 @@ bool ParseCounts(std::string_view Text, CardChoice& C) {
   return true;
 }
 
+// One count as both counters would have them fight over its enable, each taking the other's
+// writes for something else's.
+bool Twice(const CountChoice& C) {
+  return C.Second == C.First;
+}
+
 std::optional<int> ParseBits(std::string_view Text) {
   int Bits = 0;
   auto [Ptr, Ec] = std::from_chars(Text.data(), Text.data() + Text.size(), Bits);
@@ -204,6 +210,13 @@ CardChoice Named(const Setting& S, const std::string& Root) {
   if (const auto Colon = Device.rfind(':');
       Colon != std::string::npos && ParseCounts(std::string_view(Device).substr(Colon + 1), C))
     Device.erase(Colon);
+  if (Twice(C.Counts)) {
+    const std::string Count = "count" + std::to_string(C.Counts.First);
+    C = CardChoice{};
+    C.Reason = S.Source + " gives \"" + S.Value + "\", which names " + Count +
+               " twice: counters 1 and 2 must be two counts of the device";
+    return C;
+  }
   if (Device == "sim" && Device == S.Value) {
     C.What = CardChoice::Kind::Sim;
   } else if (CounterNumber(Device)) {
