@@ -1,6 +1,7 @@
 #include "driver.h"
 
 #include <cmath>
+#include <cstdio>
 #include <exception>
 #include <utility>
 
@@ -113,9 +114,34 @@ void Driver::StartSampling() {
 
 void Driver::Take(int32_t Counter, ReadResult R, const Sample& S, bool Timed) {
   switch (R) {
-  case ReadResult::Good:
-    FChannels[Counter - 1].Take(S, Timed);
+  case ReadResult::Good: {
+    Channel& C = FChannels[Counter - 1];
+    Notice& Far = FFar[Counter - 1];
+    if (!C.Take(S, Timed)) {
+      Far.Went(FSay, S.Time);
+      break;
+    }
+    Far.Came(FSay, S.Time, [&] {
+      const int64_t Step = C.Step();
+      const std::string Range = S.Modulus == 0 ? "18446744073709551616" : std::to_string(S.Modulus);
+      // Half the range between two samples of the library's own.
+      char PerSecond[32];
+      std::snprintf(PerSecond, sizeof PerSecond, "%.0f",
+                    (S.Modulus == 0 ? 0x1p64 : double(S.Modulus)) / 2.0 /
+                        std::chrono::duration<double>(Channel::SamplePeriod).count());
+      return "counter " + std::to_string(Counter) + " moved " +
+             (Step < 0 ? std::to_string(0 - uint64_t(Step)) : std::to_string(Step)) +
+             " counts in " +
+             std::to_string(std::chrono::round<std::chrono::milliseconds>(C.StepSpan()).count()) +
+             " ms, more than a quarter of the " + Range +
+             " its count turns through: the axis nears the limit of what it can follow (a step "
+             "of half of them between two of the library's samples, " +
+             PerSecond +
+             " counts a second, is taken the wrong way round without a sign; README, \"On a "
+             "real encoder\")";
+    });
     break;
+  }
   case ReadResult::Bad:
     break;
   case ReadResult::Gone:

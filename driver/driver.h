@@ -96,6 +96,8 @@ private:
   Messages FSay;
   std::unique_ptr<Backend> FCard;
   std::array<Channel, 2> FChannels{};
+  // A counter whose count moves so far between two samples that it nears what they can follow.
+  std::array<Notice, 2> FFar{};
   Notice FSampleFailed;
   // The next fixed time of a card that is sampled when it is read.
   std::chrono::nanoseconds FNextSample{};

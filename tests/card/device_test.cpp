@@ -128,6 +128,58 @@ INSTANTIATE_TEST_SUITE_P(
         WrapCase{"CeilingAtTheFloorWrapping", "0", nullptr, 4294967294u, 1, 3, 1}),
     [](const auto& Info) { return std::string(Info.param.Name); });
 
+// Between two samples a count may move less than half of its range, or the step is taken the
+// wrong way round; and beyond a quarter, a step cannot be told from such an alias. The first
+// step beyond a quarter is said, once however long the axis stays that fast (forward or back);
+// a quarter exactly says nothing.
+TEST_F(DeviceTest, AStepBeyondAQuarterOfTheCountsRangeIsSaidOnce) {
+  const struct {
+    const char* Ceiling; // none: interrupt-cnt's 32 bits
+    uint64_t Quarter;
+    const char* Range;
+  } Widths[] = {{"65535", uint64_t{1} << 14, "65536"},
+                {"16777215", uint64_t{1} << 22, "16777216"},
+                {nullptr, uint64_t{1} << 30, "4294967296"},
+                {"18446744073709551615", uint64_t{1} << 62, "18446744073709551616"}};
+  for (const auto& W : Widths) {
+    SCOPED_TRACE(W.Range);
+    RemoveDevice();
+    AddDevice();
+    if (W.Ceiling)
+      Attr("counter0", "count0/ceiling", W.Ceiling);
+    const uint64_t Mask = W.Ceiling ? std::stoull(W.Ceiling) : 0xFFFFFFFFu;
+    Count(0);
+    Err.str("");
+    At(0.0);
+    Driver D(Env());
+    Start(D);
+    D.Tick();
+    uint64_t Position = 0;
+    int Tick = 0;
+    const auto Step = [&](int64_t By) {
+      Position += uint64_t(By);
+      Count(Position & Mask);
+      At(++Tick * 0.05);
+      D.Tick();
+    };
+    for (int I = 0; I < 20; ++I)
+      Step(int64_t(W.Quarter));
+    EXPECT_EQ(Said("nears the limit"), 0) << Err.str();
+    for (int I = 0; I < 20; ++I)
+      Step(int64_t(W.Quarter + 1));
+    for (int I = 0; I < 20; ++I)
+      Step(I % 2 == 0 ? 10 : -int64_t(W.Quarter) - 7);
+    EXPECT_EQ(Said("nears the limit"), 1) << Err.str();
+    EXPECT_EQ(Said("zelkdrv: counter 1 moved " + std::to_string(W.Quarter + 1) +
+                   " counts in 50 ms, more than a quarter of the " + W.Range +
+                   " its count turns through: the axis nears the limit of what it can follow"),
+              1)
+        << Err.str();
+    // Every step was followed (summed as the library sums them, modulo 2^64).
+    EXPECT_DOUBLE_EQ(D.ReadCounter(1), double(int64_t(30 * W.Quarter + 50)));
+  }
+}
+
 // Half a turn at a time on a full 64-bit counter, the direction turned on the way: each step
 // is the largest the reading can take, and none overflows.
 TEST_F(DeviceTest, HalfTurnsOfASixtyFourBitCounterKeepTheReadingFinite) {
