@@ -7,7 +7,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <optional>
-#include <ostream>
 #include <sstream>
 #include <string_view>
 #include <sys/stat.h>
@@ -64,6 +63,12 @@ bool ParseCounts(std::string_view Text, CardChoice& C) {
   C.Counts.First = *First;
   C.Counts.Second = Second;
   return true;
+}
+
+// One count as both counters would have them fight over its enable, each taking the other's
+// writes for something else's.
+bool Twice(const CountChoice& C) {
+  return C.Second == C.First;
 }
 
 std::optional<int> ParseBits(std::string_view Text) {
@@ -148,7 +153,7 @@ struct Configuration {
 
 // The settings of the first configuration file there is; a file that cannot be read is no card
 // (Problem says why), since its owner meant to choose one.
-Configuration ReadConfiguration(const EnvLookup& Env, std::ostream& Err, std::string& Problem) {
+Configuration ReadConfiguration(const EnvLookup& Env, Messages& Say, std::string& Problem) {
   Configuration Found;
   for (const std::string& Path : ConfigFiles(Env)) {
     if (!Exists(Path))
@@ -179,11 +184,12 @@ Configuration ReadConfiguration(const EnvLookup& Env, std::ostream& Err, std::st
           Setting{std::string(Trim(Text.substr(Equals + 1))), Path + ':' + std::to_string(Number)};
     }
     if (Bad > 0)
-      Err << "zelkdrv: " << Path << ':' << FirstBad
-          << (Bad > 1 ? " and " + std::to_string(Bad - 1) + (Bad > 2 ? " more lines" : " more line")
-                      : std::string())
-          << "; the settings are device = sim, counterN[:countM[,countK]] or a folder, and "
-             "bits = N\n";
+      Say.Say(Path + ':' + FirstBad +
+              (Bad > 1
+                   ? " and " + std::to_string(Bad - 1) + (Bad > 2 ? " more lines" : " more line")
+                   : std::string()) +
+              "; the settings are device = sim, counterN[:countM[,countK]] or a folder, and "
+              "bits = N");
     return Found;
   }
   return Found;
@@ -204,6 +210,13 @@ CardChoice Named(const Setting& S, const std::string& Root) {
   if (const auto Colon = Device.rfind(':');
       Colon != std::string::npos && ParseCounts(std::string_view(Device).substr(Colon + 1), C))
     Device.erase(Colon);
+  if (Twice(C.Counts)) {
+    const std::string Count = "count" + std::to_string(C.Counts.First);
+    C = CardChoice{};
+    C.Reason = S.Source + " gives \"" + S.Value + "\", which names " + Count +
+               " twice: counters 1 and 2 must be two counts of the device";
+    return C;
+  }
   if (Device == "sim" && Device == S.Value) {
     C.What = CardChoice::Kind::Sim;
   } else if (CounterNumber(Device)) {
@@ -250,20 +263,24 @@ CardChoice Present(const EnvLookup& Env, const std::string& Root) {
 
 } // namespace
 
-std::string SysfsRoot(const EnvLookup& Env, std::ostream& Err) {
+std::string SysfsRoot(const EnvLookup& Env, Messages& Say) {
   const auto Root = Variable(Env, "ZELKDRV_SYSFS_ROOT");
   if (!Root)
     return "/sys";
   if (Root->front() != '/') {
-    Err << "zelkdrv: ZELKDRV_SYSFS_ROOT=\"" << *Root << "\" is not an absolute path; using /sys\n";
+    Say.Say("ZELKDRV_SYSFS_ROOT=\"" + *Root + "\" is not an absolute path; using /sys");
     return "/sys";
   }
   return *Root;
 }
 
 std::vector<std::string> CounterDevices(const std::string& Root) {
+  return CounterDevicesIn(Root + "/bus/counter/devices");
+}
+
+std::vector<std::string> CounterDevicesIn(const std::string& Devices) {
   std::vector<std::pair<unsigned, std::string>> Found;
-  if (DIR* D = ::opendir((Root + "/bus/counter/devices").c_str())) {
+  if (DIR* D = ::opendir(Devices.c_str())) {
     while (const dirent* E = ::readdir(D))
       if (auto Number = CounterNumber(E->d_name))
         Found.emplace_back(*Number, E->d_name);
@@ -293,8 +310,8 @@ std::vector<std::string> ConfigFiles(const EnvLookup& Env) {
   return Files;
 }
 
-CardChoice ChooseCard(const EnvLookup& Env, std::ostream& Err) {
-  const std::string Root = SysfsRoot(Env, Err);
+CardChoice ChooseCard(const EnvLookup& Env, Messages& Say) {
+  const std::string Root = SysfsRoot(Env, Say);
   std::optional<Setting> Bits;
   if (auto Value = Variable(Env, BitsVariable))
     Bits = Setting{*Value, BitsVariable};
@@ -303,7 +320,7 @@ CardChoice ChooseCard(const EnvLookup& Env, std::ostream& Err) {
     C = Named(Setting{*Device, DeviceVariable}, Root);
   } else {
     std::string Problem;
-    const Configuration File = ReadConfiguration(Env, Err, Problem);
+    const Configuration File = ReadConfiguration(Env, Say, Problem);
     if (!Problem.empty()) {
       C.Reason = Problem;
       return C;
@@ -314,6 +331,7 @@ CardChoice ChooseCard(const EnvLookup& Env, std::ostream& Err) {
       Bits = File.Bits;
     C = File.Device ? Named(*File.Device, Root) : Present(Env, Root);
   }
+  C.Devices = Root + "/bus/counter/devices";
   if (C.What == CardChoice::Kind::Device && Bits) {
     C.Counts.Bits = ParseBits(Bits->Value);
     C.Counts.BitsSource = Bits->Source;

@@ -34,11 +34,16 @@ int64_t WrapDelta(uint64_t Now, uint64_t Last, uint64_t Floor, uint64_t Modulus)
   return -static_cast<int64_t>(Modulus - Forward);
 }
 
-void Channel::Take(const Sample& S, bool Timed) {
+bool Channel::Take(const Sample& S, bool Timed) {
+  bool Far = false;
   if (FHaveLast && S.Epoch == FLast.Epoch) {
+    FStep = WrapDelta(S.Count, FLast.Count, S.Floor, S.Modulus);
+    FStepSpan = S.Time - FLast.Time;
+    const uint64_t Size = FStep < 0 ? 0 - static_cast<uint64_t>(FStep) : uint64_t(FStep);
+    Far = Size > (S.Modulus == 0 ? uint64_t{1} << 62 : S.Modulus / 4);
     // Summed modulo 2^64: only differences of these are used, and a 64-bit counter's steps
     // may add up past what an int64 holds.
-    const auto Step = static_cast<uint64_t>(WrapDelta(S.Count, FLast.Count, S.Floor, S.Modulus));
+    const auto Step = static_cast<uint64_t>(FStep);
     FCounted += FInverse ? 0 - Step : Step;
   } else {
     // A count that starts afresh continues the reading where it stood, and the speed from
@@ -48,11 +53,12 @@ void Channel::Take(const Sample& S, bool Timed) {
   FHaveLast = true;
   FLast = S;
   if (!Timed)
-    return;
+    return Far;
   FHistory[FHistoryNext] = Point{S.Time, FCounted};
   FHistoryNext = (FHistoryNext + 1) % FHistory.size();
   if (FHistorySize < FHistory.size())
     ++FHistorySize;
+  return Far;
 }
 
 void Channel::Forget() {

@@ -25,8 +25,14 @@ public:
 
   // Takes a fresh sample of the card's count: Timed when the driver took it at one of its own
   // fixed times (the speed is made of these alone, so that it is the same whoever reads and
-  // how often), else a caller's read, which keeps the reading current.
-  void Take(const Sample& S, bool Timed);
+  // how often), else a caller's read, which keeps the reading current. True where the count
+  // moved more than a quarter of its range since the sample before: a step of half of it is
+  // taken the wrong way round, and nothing in the samples tells such a step from its alias,
+  // so the axis nears the limit of what they can follow.
+  bool Take(const Sample& S, bool Timed);
+  // The last step taken, and the time between its two samples.
+  int64_t Step() const { return FStep; }
+  std::chrono::nanoseconds StepSpan() const { return FStepSpan; }
   // The card has gone: the reading and the raw count hold, the speed is 0 until it is back.
   void Lose();
   // The chips were reloaded: the reading starts again at 0.
@@ -55,6 +61,8 @@ private:
 
   bool FHaveLast = false;
   Sample FLast;
+  int64_t FStep = 0;
+  std::chrono::nanoseconds FStepSpan{};
   // Modulo 2^64, as two's complement:
   uint64_t FCounted = 0;     // the count's movement since the driver started, unwrapped, each
                              // step signed by the direction at the time

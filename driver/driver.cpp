@@ -1,8 +1,8 @@
 #include "driver.h"
 
 #include <cmath>
+#include <cstdio>
 #include <exception>
-#include <ostream>
 #include <utility>
 
 #include "cardchoice.h"
@@ -21,7 +21,7 @@ int32_t Flag(bool Value) {
 
 } // namespace
 
-Driver::Driver(Environment E) : FEnv(std::move(E)) {}
+Driver::Driver(Environment E) : FEnv(std::move(E)), FSay(FEnv.Err, FEnv.Now) {}
 
 // The ticker stops, waiting for a tick under way, before the card it samples goes.
 Driver::~Driver() {
@@ -57,40 +57,39 @@ void Driver::AfterForkInChild() {
 
 int32_t Driver::CreateDriver(int32_t /*Reserved*/) {
   const auto Guard = Lock();
-  if (FCard)
+  if (FCard) {
+    Poll(1);
     return Flag(FCard->Present());
+  }
   FChannels = {};
-  std::ostream& Err = FEnv.Err;
-  const CardChoice Choice = ChooseCard(FEnv.Env, Err);
+  const CardChoice Choice = ChooseCard(FEnv.Env, FSay);
   switch (Choice.What) {
   case CardChoice::Kind::Sim: {
-    const SimConfig Config = ReadSimConfig(FEnv.Env, Err);
+    const SimConfig Config = ReadSimConfig(FEnv.Env, FSay);
     if (!Config.CardPresent) {
-      Err << "zelkdrv: no card: the simulated card with ZELKDRV_NO_CARD=1 (" << Choice.Reason
-          << ")\n";
+      FSay.Say("no card: the simulated card with ZELKDRV_NO_CARD=1 (" + Choice.Reason + ")");
       break;
     }
     FCard = std::make_unique<SimCard>(FEnv.Now, Config);
     FNextSample = FEnv.Now();
-    Err << "zelkdrv: card: the simulated card (" << Choice.Reason << ")\n";
+    FSay.Say("card: the simulated card (" + Choice.Reason + ")");
     break;
   }
   case CardChoice::Kind::Device: {
-    auto Device = std::make_unique<SysfsCounter>(Choice.Folder, Choice.Counts, FEnv.Now, Err,
+    auto Device = std::make_unique<SysfsCounter>(Choice, FEnv.Now, FSay,
                                                  FEnv.Access ? *FEnv.Access : SystemFiles());
     std::string Why;
     if (!Device->Open(Why)) {
-      Err << "zelkdrv: no card: " << Choice.Name << ", " << Choice.Reason
-          << ", cannot be read: " << Why << '\n';
+      FSay.Say("no card: " + Choice.Name + ", " + Choice.Reason + ", cannot be read: " + Why);
       break;
     }
-    Err << "zelkdrv: card: " << Device->Describe() << "; " << Choice.Reason << '\n';
+    FSay.Say("card: " + Device->Describe() + "; " + Choice.Reason);
     FCard = std::move(Device);
     StartSampling();
     break;
   }
   case CardChoice::Kind::None:
-    Err << "zelkdrv: no card: " << Choice.Reason << '\n';
+    FSay.Say("no card: " + Choice.Reason);
     break;
   }
   return Flag(FCard != nullptr);
@@ -104,11 +103,10 @@ void Driver::StartSampling() {
     FTicker = FEnv.StartTicker(Channel::SamplePeriod, [this] { Tick(); });
     return;
   } catch (const std::exception& E) {
-    if (!FSaidNoClock)
-      FEnv.Err << "zelkdrv: cannot start the library's sampling thread (" << E.what()
-               << "); the counter is sampled at the program's reads instead, at most every "
-               << Channel::SamplePeriod.count() << " ms\n";
-    FSaidNoClock = true;
+    FSay.Say("no sampling thread",
+             std::string("cannot start the library's sampling thread (") + E.what() +
+                 "); the counter is sampled at the program's reads instead, at most every " +
+                 std::to_string(Channel::SamplePeriod.count()) + " ms");
   }
   FSampleOnReads = true;
   FNextSample = FEnv.Now();
@@ -116,9 +114,34 @@ void Driver::StartSampling() {
 
 void Driver::Take(int32_t Counter, ReadResult R, const Sample& S, bool Timed) {
   switch (R) {
-  case ReadResult::Good:
-    FChannels[Counter - 1].Take(S, Timed);
+  case ReadResult::Good: {
+    Channel& C = FChannels[Counter - 1];
+    Notice& Far = FFar[Counter - 1];
+    if (!C.Take(S, Timed)) {
+      Far.Went(FSay, S.Time);
+      break;
+    }
+    Far.Came(FSay, S.Time, [&] {
+      const int64_t Step = C.Step();
+      const std::string Range = S.Modulus == 0 ? "18446744073709551616" : std::to_string(S.Modulus);
+      // Half the range between two samples of the library's own.
+      char PerSecond[32];
+      std::snprintf(PerSecond, sizeof PerSecond, "%.0f",
+                    (S.Modulus == 0 ? 0x1p64 : double(S.Modulus)) / 2.0 /
+                        std::chrono::duration<double>(Channel::SamplePeriod).count());
+      return "counter " + std::to_string(Counter) + " moved " +
+             (Step < 0 ? std::to_string(0 - uint64_t(Step)) : std::to_string(Step)) +
+             " counts in " +
+             std::to_string(std::chrono::round<std::chrono::milliseconds>(C.StepSpan()).count()) +
+             " ms, more than a quarter of the " + Range +
+             " its count turns through: the axis nears the limit of what it can follow (a step "
+             "of half of them between two of the library's samples, " +
+             PerSecond +
+             " counts a second, is taken the wrong way round without a sign; README, \"On a "
+             "real encoder\")";
+    });
     break;
+  }
   case ReadResult::Bad:
     break;
   case ReadResult::Gone:
@@ -140,14 +163,46 @@ void Driver::CatchUp(std::chrono::nanoseconds Now) {
     }
 }
 
-void Driver::Tick() {
-  std::lock_guard<std::mutex> Guard(FLock);
-  if (!FCard)
-    return;
-  if (FCard->ReadsAnyTime())
-    CatchUp(FEnv.Now());
-  else
-    SampleDevice();
+void Driver::Tick() noexcept {
+  try {
+    std::lock_guard<std::mutex> Guard(FLock);
+    try {
+      if (!FCard)
+        return;
+      if (FCard->ReadsAnyTime())
+        CatchUp(FEnv.Now());
+      else
+        SampleDevice();
+      FSay.Due();
+      FSampleFailed.Went(FSay, FEnv.Now());
+    } catch (const std::exception& E) {
+      SampleFailed(E.what());
+    } catch (...) {
+      SampleFailed(nullptr);
+    }
+  } catch (...) {
+    // Not even the lock: the next tick tries again.
+  }
+}
+
+// Where not even this can be said (no memory for the line), nothing is.
+void Driver::SampleFailed(const char* What) noexcept {
+  try {
+    FSampleFailed.Came(FSay, FEnv.Now(), [What] {
+      return std::string("a sample of the card failed (") +
+             (What ? What : "an exception of no standard kind") + "); the library samples on";
+    });
+  } catch (...) {
+  }
+}
+
+void Driver::Failed(const char* Call, const char* What) noexcept {
+  try {
+    std::lock_guard<std::mutex> Guard(FLock);
+    const std::string Line = std::string(Call) + " failed";
+    FSay.Say(Line, What ? Line + ": " + What : Line);
+  } catch (...) {
+  }
 }
 
 void Driver::SampleDevice() {
@@ -159,6 +214,7 @@ void Driver::SampleDevice() {
 }
 
 Channel* Driver::Poll(int32_t Counter) {
+  FSay.Due();
   if (!FCard || Counter < 1 || Counter > int32_t(FChannels.size()))
     return nullptr;
   if (FCard->ReadsAnyTime()) {
@@ -247,7 +303,8 @@ int32_t Driver::ReadCounterPhysValue(int32_t Counter) {
   return C ? C->Raw() : 0;
 }
 
-// The arguments select what a real card reloads; every card here reloads everything.
+// The arguments select what a real card reloads; every card here reloads everything. The answer
+// is whether the card is there once reloaded.
 int32_t Driver::LoadZelkIoCardChips(int32_t /*A*/, int32_t /*B*/, int32_t /*C*/) {
   const auto Guard = Lock();
   if (!FCard)
@@ -257,7 +314,7 @@ int32_t Driver::LoadZelkIoCardChips(int32_t /*A*/, int32_t /*B*/, int32_t /*C*/)
     C.Restart();
   for (int32_t Counter = 1; Counter <= int32_t(FChannels.size()); ++Counter)
     Poll(Counter);
-  return True;
+  return Flag(FCard->Present());
 }
 
 int32_t Driver::EnableIO(int32_t Enable) {

@@ -16,6 +16,7 @@
 #include "backend.h"
 #include "channel.h"
 #include "files.h"
+#include "notice.h"
 #include "simconfig.h"
 #include "ticker.h"
 
@@ -40,9 +41,9 @@ public:
   Driver(const Driver&) = delete;
   Driver& operator=(const Driver&) = delete;
 
-  // Chooses the card and opens it. Once a card is open a second call only says whether it is
-  // there (a device that went comes back by itself at a later read); without one, it chooses
-  // and opens again.
+  // Chooses the card and opens it. Once a card is open a second call says whether it is there
+  // now, having looked for it where it went (a device comes back by itself at a later sample
+  // too); without one, it chooses and opens again.
   int32_t CreateDriver(int32_t Reserved);
   int16_t IsCardOK();
   int32_t EnableCounter(int32_t Counter, int32_t Enable);
@@ -58,8 +59,13 @@ public:
 
   // Takes the fixed-time samples the speed is made of: a device's every counter now (the
   // library's own clock calls this every Channel::SamplePeriod while it drives a device), the
-  // simulated card's up to now.
-  void Tick();
+  // simulated card's up to now. Whatever fails in a sample is said and the next one is taken
+  // all the same: nothing thrown here may end the program from the library's own thread.
+  void Tick() noexcept;
+
+  // One of the twelve functions failed with an exception (What, where it says one): said by
+  // the rule every message keeps, if anything can be said.
+  void Failed(const char* Call, const char* What) noexcept;
 
   // Around fork(), as pthread_atfork's handlers. The child has no thread but the one that
   // forked: the lock is taken before, so that no tick of the clock holds it then, and the child
@@ -80,18 +86,23 @@ private:
   void SampleDevice();
   // Takes what a read of the card gave.
   void Take(int32_t Counter, ReadResult R, const Sample& S, bool Timed);
+  void SampleFailed(const char* What) noexcept;
   // The simulated card's fixed-time samples up to Now that the speed can still use.
   void CatchUp(std::chrono::nanoseconds Now);
 
   std::mutex FLock;
   Environment FEnv;
+  // Every line the library says goes through here.
+  Messages FSay;
   std::unique_ptr<Backend> FCard;
   std::array<Channel, 2> FChannels{};
+  // A counter whose count moves so far between two samples that it nears what they can follow.
+  std::array<Notice, 2> FFar{};
+  Notice FSampleFailed;
   // The next fixed time of a card that is sampled when it is read.
   std::chrono::nanoseconds FNextSample{};
   // A device without the library's own clock: the callers' reads sample it.
   bool FSampleOnReads = false;
-  bool FSaidNoClock = false;
   // A forked child's clock is still to be started.
   bool FForked = false;
   // The clock a forked child inherits: its thread is not in the child, so it can neither be

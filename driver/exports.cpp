@@ -34,15 +34,23 @@ Driver& Card() {
   return D;
 }
 
+void Failed(const char* Name, const char* What) noexcept {
+  try {
+    Card().Failed(Name, What);
+  } catch (...) {
+    // The driver itself could not be made: there is nothing to say it with.
+  }
+}
+
 // No exception may cross the C interface, where a caller in C or one that expects none would be
 // torn down by it: what failed is said, and the call answers as it does without a card.
 template <typename R, typename Call> R Guarded(const char* Name, Call&& C) {
   try {
     return C();
   } catch (const std::exception& E) {
-    std::cerr << "zelkdrv: " << Name << " failed: " << E.what() << '\n';
+    Failed(Name, E.what());
   } catch (...) {
-    std::cerr << "zelkdrv: " << Name << " failed\n";
+    Failed(Name, nullptr);
   }
   return R{};
 }

@@ -45,8 +45,12 @@ bool SameFolder(const std::string& A, const std::string& B) {
 // Every count of every device, with the name that makes it counter 1, and the card the library
 // would choose.
 int List() {
-  const std::string Root = zelkdrv::SysfsRoot(Env, std::cerr);
-  const zelkdrv::CardChoice Choice = zelkdrv::ChooseCard(Env, std::cerr);
+  zelkdrv::Messages Say(std::cerr, [] {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+        std::chrono::steady_clock::now().time_since_epoch());
+  });
+  const std::string Root = zelkdrv::SysfsRoot(Env, Say);
+  const zelkdrv::CardChoice Choice = zelkdrv::ChooseCard(Env, Say);
   const auto Devices = zelkdrv::CounterDevices(Root);
   std::printf("counter devices in %s/bus/counter/devices: %zu\n", Root.c_str(), Devices.size());
   for (const std::string& Name : Devices) {

@@ -3,9 +3,11 @@
 #include <charconv>
 #include <cmath>
 #include <optional>
-#include <ostream>
+#include <sstream>
 #include <string_view>
 #include <system_error>
+
+#include "notice.h"
 
 namespace zelkdrv {
 namespace {
@@ -41,7 +43,7 @@ std::optional<int32_t> ParseRaw(std::string_view Text) {
 
 class Reader {
 public:
-  Reader(const EnvLookup& Env, std::ostream& Err) : FEnv(Env), FErr(Err) {}
+  Reader(const EnvLookup& Env, Messages& Say) : FEnv(Env), FSay(Say) {}
 
   // The variable's text, or nothing when it is unset or empty.
   std::optional<std::string_view> Text(const char* Name) const {
@@ -54,20 +56,21 @@ public:
   template <typename T>
   void Reject(const char* Name, std::string_view Value, const char* Expected,
               const T& Default) const {
-    FErr << "zelkdrv: " << Name << "=\"" << Value << "\" is not " << Expected
-         << "; using the default " << Default << '\n';
+    std::ostringstream Line;
+    Line << Name << "=\"" << Value << "\" is not " << Expected << "; using the default " << Default;
+    FSay.Say(Line.str());
   }
 
 private:
   const EnvLookup& FEnv;
-  std::ostream& FErr;
+  Messages& FSay;
 };
 
 } // namespace
 
-SimConfig ReadSimConfig(const EnvLookup& Env, std::ostream& Err) {
+SimConfig ReadSimConfig(const EnvLookup& Env, Messages& Say) {
   SimConfig Config;
-  Reader R(Env, Err);
+  Reader R(Env, Say);
 
   if (auto Text = R.Text("ZELKDRV_NO_CARD")) {
     if (*Text == "1")

@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <iosfwd>
 
 namespace zelkdrv {
 
@@ -27,8 +26,10 @@ inline constexpr double MaxJumpEvery = 86400.0;
 // Answers the value of an environment variable, or null when it is not set.
 using EnvLookup = std::function<const char*(const char*)>;
 
+class Messages;
+
 // Reads the settings through Env. A variable that is unset or empty keeps its default; a bad
-// value keeps it too and writes one line naming the variable, the value and the default to Err.
-SimConfig ReadSimConfig(const EnvLookup& Env, std::ostream& Err);
+// value keeps it too and says one line naming the variable, the value and the default.
+SimConfig ReadSimConfig(const EnvLookup& Env, Messages& Say);
 
 } // namespace zelkdrv

@@ -1,10 +1,12 @@
 #include "sysfscounter.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <ostream>
 #include <string_view>
 #include <sys/stat.h>
 #include <utility>
@@ -42,6 +44,23 @@ std::string ReasonFor(int Error, const char* Grants) {
   if (Error == EACCES || Error == EPERM)
     Reason += std::string("; ") + Grants;
   return Reason;
+}
+
+// Why a write of enable was refused, and what lets it through.
+std::string Refusal(int Error) {
+  if (Error == EBUSY)
+    return std::string(std::strerror(Error)) +
+           ": the driver holds the count for another use (rz-mtu3-cnt while a PWM has its "
+           "channel); it is written once that use lets it go";
+  return ReasonFor(Error, UdevRuleHint);
+}
+
+// A refused write of enable is tried again after this, doubling up to once every LongestRetry.
+constexpr std::chrono::milliseconds FirstRetry{100};
+constexpr std::chrono::seconds LongestRetry{5};
+
+std::string Quoted(const std::optional<std::string>& Name) {
+  return Name ? "\"" + *Name + "\"" : std::string("without a name");
 }
 
 std::string Top(int Bits) {
@@ -103,14 +122,13 @@ CountWidth WidthOf(Files& F, const std::string& Dir, unsigned Number, const Pare
   return W;
 }
 
-SysfsCounter::SysfsCounter(std::string Folder, const CountChoice& Choice, Clock Now,
-                           std::ostream& Err, Files& F)
-    : FFolder(std::move(Folder)), FChoice(Choice), FNow(std::move(Now)), FErr(Err), FFiles(F) {
-  FCounts[0].Number = Choice.First;
-  FCounts[1].Number = Choice.Second.value_or(Choice.First + 1);
-  FCounts[1].Named = Choice.Second.has_value();
-  for (Count& C : FCounts)
-    C.Dir = FFolder + "/count" + std::to_string(C.Number);
+SysfsCounter::SysfsCounter(const CardChoice& Choice, Clock Now, Messages& Say, Files& F)
+    : FFolder(Choice.Folder), FDevices(Choice.Devices), FChoice(Choice.Counts),
+      FNow(std::move(Now)), FSay(Say), FFiles(F), FSaidFolder(Choice.Folder) {
+  FCounts[0].Number = FChoice.First;
+  FCounts[1].Number = FChoice.Second.value_or(FChoice.First + 1);
+  FCounts[1].Named = FChoice.Second.has_value();
+  MoveTo(FFolder);
 }
 
 SysfsCounter::~SysfsCounter() {
@@ -128,6 +146,71 @@ void SysfsCounter::Close() {
   }
 }
 
+void SysfsCounter::MoveTo(const std::string& Folder) {
+  FFolder = Folder;
+  for (Count& C : FCounts)
+    C.Dir = FFolder + "/count" + std::to_string(C.Number);
+}
+
+SysfsCounter::Identity SysfsCounter::IdentityOf(const std::string& Folder) const {
+  Identity Id;
+  char Real[PATH_MAX];
+  if (::realpath(Folder.c_str(), Real) == nullptr)
+    return Id;
+  const std::string_view Path(Real);
+  Id.Parent = std::string(Path.substr(0, Path.rfind('/')));
+  Id.Name = ReadLine(FFiles, Folder + "/name");
+  return Id;
+}
+
+std::optional<std::string> SysfsCounter::Find(std::chrono::nanoseconds Time) {
+  bool Other = false, OtherName = false;
+  const auto Is = [&](const std::string& Folder) {
+    const Identity Id = IdentityOf(Folder);
+    if (Id.Parent.empty())
+      return false;
+    if (Id.Parent != FIdentity.Parent) {
+      // Another device took the number; any other device elsewhere is none of the card's.
+      if (Folder == FFolder) {
+        Other = true;
+        FOther.Came(FSay, Time, [&] {
+          return Folder + " is another device now, of " + Id.Parent + ", not of " +
+                 FIdentity.Parent +
+                 ": not taken as the card, which stays gone; the program started again "
+                 "chooses afresh";
+        });
+      }
+      return false;
+    }
+    if (Id.Name != FIdentity.Name) {
+      OtherName = true;
+      FOtherName.Came(FSay, Time, [&] {
+        return Folder + " belongs to the card's device " + Id.Parent + " but is named " +
+               Quoted(Id.Name) + ", not " + Quoted(FIdentity.Name) +
+               ": not taken as the card, which stays gone; the program started again chooses "
+               "afresh";
+      });
+      return false;
+    }
+    return true;
+  };
+  std::optional<std::string> Found;
+  if (Is(FFolder)) {
+    Found = FFolder;
+  } else {
+    for (const std::string& Name : CounterDevicesIn(FDevices))
+      if (const std::string Folder = FDevices + "/" + Name; Folder != FFolder && Is(Folder)) {
+        Found = Folder;
+        break;
+      }
+  }
+  if (!Other)
+    FOther.Went(FSay, Time);
+  if (!OtherName)
+    FOtherName.Went(FSay, Time);
+  return Found;
+}
+
 bool SysfsCounter::OpenCount(Count& C, bool Required, std::string& Why) {
   const std::string Path = C.Dir + "/count";
   C.Value = OpenAttribute(FFiles, Path, O_RDONLY);
@@ -142,12 +225,16 @@ bool SysfsCounter::OpenCount(Count& C, bool Required, std::string& Why) {
 
   OpenEnable(C);
   C.Settled = false;
+  // A device opened afresh is written at once.
+  C.Retry = C.NextTry = {};
 
   C.Width = WidthOf(FFiles, C.Dir, C.Number, FParent, FChoice);
-  // Not again on every Clear, only after a good ceiling in between.
-  if (!C.Width.Problem.empty() && !C.SaidCeiling)
-    FErr << "zelkdrv: " << C.Width.Problem << '\n';
-  C.SaidCeiling = !C.Width.Problem.empty();
+  // Not again on every Clear.
+  const auto Time = FNow();
+  if (C.Width.Problem.empty())
+    C.Ceiling.Went(FSay, Time);
+  else
+    C.Ceiling.Came(FSay, Time, [&C] { return C.Width.Problem; });
   return true;
 }
 
@@ -168,17 +255,31 @@ void SysfsCounter::OpenEnable(Count& C) {
 }
 
 bool SysfsCounter::Open(std::string& Why) {
-  Close();
-  FParent = ParentOf(FFiles, FFolder);
-  if (!OpenCount(FCounts[0], true, Why)) {
+  FIdentity = IdentityOf(FFolder);
+  return OpenHere(Why);
+}
+
+// Half open is no state to sample: whatever throws on the way leaves the device closed and to
+// be opened again.
+bool SysfsCounter::OpenHere(std::string& Why) {
+  try {
     Close();
-    return false;
+    FParent = ParentOf(FFiles, FFolder);
+    if (!OpenCount(FCounts[0], true, Why)) {
+      Close();
+      return false;
+    }
+    std::string Second;
+    Count& Two = FCounts[1];
+    if (!OpenCount(Two, Two.Named, Second) && !Second.empty())
+      Two.Unusable.Came(FSay, FNow(), [&] { return "counter 2 reads 0: " + Second; });
+    else
+      Two.Unusable.Went(FSay, FNow());
+  } catch (...) {
+    Close();
+    FGone = true;
+    throw;
   }
-  std::string Second;
-  Count& Two = FCounts[1];
-  if (!OpenCount(Two, Two.Named, Second) && !Second.empty() && !Two.SaidUnreadable)
-    FErr << "zelkdrv: counter 2 reads 0: " << Second << '\n';
-  Two.SaidUnreadable = !Second.empty();
   FGone = false;
   ++FEpoch;
   return true;
@@ -199,30 +300,46 @@ std::string SysfsCounter::Describe() const {
   return Text;
 }
 
-// Said once until the card is back, however often a Clear finds it still gone.
-void SysfsCounter::MarkGone(const std::string& Why) {
+// Gone before anything is said: a message that cannot be made must not leave the counts
+// closed as if they read 0.
+void SysfsCounter::MarkGone(std::chrono::nanoseconds Time, const std::string& Why) {
   Close();
-  if (FGone)
-    return;
   FGone = true;
-  FErr << "zelkdrv: the card has gone (" << Why << "); the last reading holds meanwhile\n";
-  // What the device that comes back is like is said afresh.
-  for (Count& C : FCounts) {
-    C.SaidEnable = C.SaidCeiling = C.SaidUnreadable = false;
-    C.Garbage = C.ReadFailed = C.ChangedElsewhere = Notice();
-  }
+  FGoneNotice.Came(FSay, Time, [&Why] {
+    return "the card has gone (" + Why + "); the last reading holds meanwhile";
+  });
 }
 
-bool SysfsCounter::TryReopen() {
-  std::string Why;
-  if (!Open(Why)) {
-    Close();
-    FGone = true;
-    return false;
+std::string SysfsCounter::BackLine() {
+  std::string Line;
+  if (FFolder == FSaidFolder) {
+    Line = "the card " + FFolder + " is back";
+  } else {
+    Line = "the card is back as " + FFolder + " (" +
+           (FIdentity.Name ? "\"" + *FIdentity.Name + "\", " : std::string()) + "of " +
+           FIdentity.Parent + "), where it was " + FSaidFolder;
+    FSaidFolder = FFolder;
   }
-  FErr << "zelkdrv: the card " << FFolder << " is back; the reading goes on from its count\n";
-  EnableAsAsked();
-  return true;
+  return Line + "; the reading goes on from its count";
+}
+
+bool SysfsCounter::Reopen() {
+  const auto Time = FNow();
+  std::string Why;
+  if (const auto Folder = Find(Time)) {
+    if (*Folder != FFolder)
+      MoveTo(*Folder);
+    if (OpenHere(Why)) {
+      FGoneNotice.Went(FSay, Time, [this] { return BackLine(); });
+      EnableAsAsked();
+      return true;
+    }
+  } else {
+    Why = "no counter device of " + FIdentity.Parent + " named " + Quoted(FIdentity.Name) + " in " +
+          FDevices;
+  }
+  MarkGone(Time, Why);
+  return false;
 }
 
 void SysfsCounter::EnableAsAsked() {
@@ -230,10 +347,17 @@ void SysfsCounter::EnableAsAsked() {
     Settle(C);
 }
 
+bool SysfsCounter::StillThere(const Count& C) const {
+  struct stat Held, Named;
+  return ::fstat(C.Value, &Held) == 0 && Held.st_nlink > 0 &&
+         ::stat((C.Dir + "/count").c_str(), &Named) == 0 && Held.st_dev == Named.st_dev &&
+         Held.st_ino == Named.st_ino;
+}
+
 ReadResult SysfsCounter::Read(int32_t Counter, Sample& Out) {
   if (Counter < 1 || Counter > int32_t(FCounts.size()))
     return ReadResult::Bad;
-  if (FGone && !TryReopen())
+  if (FGone && !Reopen())
     return ReadResult::Gone;
   Count& C = FCounts[Counter - 1];
   if (!C.Exists) {
@@ -252,34 +376,35 @@ ReadResult SysfsCounter::Read(int32_t Counter, Sample& Out) {
   if (N < 0) {
     if (Error == EINTR || Error == EAGAIN)
       return ReadResult::Bad;
-    // A removed device answers ENODEV; any other failure is the driver's, on a device that is
-    // still there.
-    if (Error == ENODEV || Error == ENOENT || Error == ENXIO) {
-      MarkGone(Path() + ": " + std::strerror(Error));
+    // A removed device answers ENODEV; where its file is still there, the failure is the
+    // driver's, on a device that has not gone.
+    if ((Error == ENODEV || Error == ENOENT || Error == ENXIO) && !StillThere(C)) {
+      MarkGone(Time, Path() + ": " + std::strerror(Error));
       return ReadResult::Gone;
     }
-    C.ReadFailed.Came(Time, FErr, [&] {
+    C.ReadFailed.Came(FSay, Time, [&] {
       return Path() + " cannot be read (" + std::strerror(Error) + "); the last reading holds";
     });
     return ReadResult::Bad;
   }
-  C.ReadFailed.Went(Time, FErr);
+  C.ReadFailed.Went(FSay, Time);
   // A file system that keeps a removed file readable through an open descriptor: the device's
   // folder has gone all the same.
   struct stat St;
   if (::fstat(C.Value, &St) == 0 && St.st_nlink == 0) {
-    MarkGone(Path() + ": removed");
+    MarkGone(Time, Path() + ": removed");
     return ReadResult::Gone;
   }
+  FGoneNotice.Went(FSay, Time, [this] { return BackLine(); });
   const std::string_view Text(Buf, static_cast<std::size_t>(N));
   const auto Value = ParseCount(Text);
   if (!Value || N == ssize_t(sizeof Buf)) {
-    C.Garbage.Came(Time, FErr, [&] {
+    C.Garbage.Came(FSay, Time, [&] {
       return Path() + " holds no count (\"" + Printable(Text) + "\"); the last reading holds";
     });
     return ReadResult::Bad;
   }
-  C.Garbage.Went(Time, FErr);
+  C.Garbage.Went(FSay, Time);
   Out.Count = *Value;
   Out.Floor = C.Width.Floor;
   Out.Modulus = C.Width.Modulus;
@@ -293,15 +418,14 @@ void SysfsCounter::Settle(Count& C) {
   // Without an enable the count always counts.
   if (!C.Exists || !C.Wanted || C.EnableError == ENOENT)
     return;
+  const auto Time = FNow();
+  // A refused write is tried again later and later.
+  if (Time < C.NextTry)
+    return;
   const bool Want = *C.Wanted;
   // Named only in messages: no string is made at a sample that finds enable as asked.
   const auto Path = [&C] { return C.Dir + "/enable"; };
-  // Said once until it is brought about, then that is said.
-  const auto Cannot = [&](const std::string& Line) {
-    if (!C.SaidEnable)
-      FErr << "zelkdrv: " << Line << '\n';
-    C.SaidEnable = true;
-  };
+  const auto Cannot = [&](auto&& Line) { C.NotAsAsked.Came(FSay, Time, Line); };
   // Anything but a regular file stays unopened until the device is opened again; any other
   // failure (the rights) is tried again.
   if (C.Enable < 0 && C.EnableError != NotAFile)
@@ -309,7 +433,7 @@ void SysfsCounter::Settle(Count& C) {
   if (C.EnableError == ENOENT)
     return;
   if (C.EnableError == NotAFile)
-    return Cannot("cannot write " + Path() + ": not an attribute file");
+    return Cannot([&] { return "cannot write " + Path() + ": not an attribute file"; });
 
   // What it reads, 0 or 1; written only where it reads the other, so it must be read first.
   int Reads = -1;
@@ -327,8 +451,10 @@ void SysfsCounter::Settle(Count& C) {
       Unreadable = N < 0 ? ReasonFor(Error, ReadRightsHint) : "\"" + Printable(Text) + "\"";
   }
   if (Reads < 0)
-    return Cannot("cannot read " + Path() + " (" + Unreadable + "), so the counter may stand " +
-                  (Want ? "disabled" : "enabled") + "; tried again at each sample");
+    return Cannot([&] {
+      return "cannot read " + Path() + " (" + Unreadable + "), so the counter may stand " +
+             (Want ? "disabled" : "enabled") + "; tried again at each sample";
+    });
 
   if (Reads != int(Want)) {
     int Error = 0;
@@ -346,32 +472,46 @@ void SysfsCounter::Settle(Count& C) {
     if (C.EnableWritable && FFiles.Write(C.Enable, Want ? "1\n" : "0\n", 2) != 2)
       Error = errno;
     if (Error != 0) {
+      C.Retry = C.Retry == std::chrono::nanoseconds{}
+                    ? std::chrono::nanoseconds(FirstRetry)
+                    : std::min<std::chrono::nanoseconds>(2 * C.Retry, LongestRetry);
+      C.NextTry = Time + C.Retry;
       if (Want && Reads == 0 && (Error == EACCES || Error == EPERM))
-        return Cannot("the counter is disabled and does not count: " + Path() +
-                      " reads 0 and this user may not write it; " + UdevRuleHint +
-                      "; it is written as soon as it may be");
-      return Cannot("cannot write " + std::to_string(Want) + " to " + Path() + ": " +
-                    ReasonFor(Error, UdevRuleHint) + "; tried again while it reads otherwise");
+        return Cannot([&] {
+          return "the counter is disabled and does not count: " + Path() +
+                 " reads 0 and this user may not write it; " + UdevRuleHint +
+                 "; it is written as soon as it may be, tried again at longest every " +
+                 std::to_string(LongestRetry.count()) + " s";
+        });
+      return Cannot([&] {
+        return "cannot write " + std::to_string(Want) + " to " + Path() + ": " + Refusal(Error) +
+               "; tried again at longest every " + std::to_string(LongestRetry.count()) +
+               " s while it reads otherwise";
+      });
     }
+    C.Retry = C.NextTry = {};
     // Once it has held what was asked, a change is another's: the counts meanwhile are lost.
     if (C.Settled)
-      C.ChangedElsewhere.Came(FNow(), FErr, [&] {
+      C.ChangedElsewhere.Came(FSay, Time, [&] {
         return Path() + " reads " + std::to_string(Reads) + ", not the " + std::to_string(Want) +
                " asked for: something else changed it; written again";
       });
   } else {
-    C.ChangedElsewhere.Went(FNow(), FErr);
+    C.ChangedElsewhere.Went(FSay, Time);
   }
-  if (C.SaidEnable)
-    FErr << "zelkdrv: " << Path() << " is " << Want << " now: the counter "
-         << (Want ? "counts" : "stands still") << '\n';
-  C.SaidEnable = false;
+  C.NotAsAsked.Went(FSay, Time, [&] {
+    return Path() + " is " + std::to_string(Want) + " now: the counter " +
+           (Want ? "counts" : "stands still");
+  });
   C.Settled = true;
 }
 
 void SysfsCounter::Ask(Count& C, bool Enable) {
-  if (C.Wanted != Enable)
+  // Another value asked for is tried at once.
+  if (C.Wanted != Enable) {
     C.Settled = false;
+    C.Retry = C.NextTry = {};
+  }
   C.Wanted = Enable;
   // Asked while the device is gone, it is written when the device is back.
   if (!FGone)
@@ -395,16 +535,7 @@ void SysfsCounter::KeepAsAsked() {
 }
 
 void SysfsCounter::Reload() {
-  if (FGone) {
-    TryReopen();
-    return;
-  }
-  std::string Why;
-  if (!Open(Why)) {
-    MarkGone(Why);
-    return;
-  }
-  EnableAsAsked();
+  Reopen();
 }
 
 } // namespace zelkdrv

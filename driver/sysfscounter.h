@@ -6,7 +6,7 @@
 // read costs one system call and a status check.
 
 #include <array>
-#include <iosfwd>
+#include <chrono>
 #include <optional>
 #include <string>
 
@@ -49,14 +49,14 @@ CountWidth WidthOf(Files& F, const std::string& Dir, unsigned Number, const Pare
 
 class SysfsCounter final : public Backend {
 public:
-  SysfsCounter(std::string Folder, const CountChoice& Choice, Clock Now, std::ostream& Err,
-               Files& F = SystemFiles());
+  // The device Choice names, its reads stamped by Now, its messages said through Say.
+  SysfsCounter(const CardChoice& Choice, Clock Now, Messages& Say, Files& F = SystemFiles());
   ~SysfsCounter() override;
   SysfsCounter(const SysfsCounter&) = delete;
   SysfsCounter& operator=(const SysfsCounter&) = delete;
 
-  // Opens the device's files; false, with Why naming the file, the reason and the remedy, when
-  // the first count cannot be read.
+  // Opens the device's files and takes what the device is; false, with Why naming the file,
+  // the reason and the remedy, when the first count cannot be read.
   bool Open(std::string& Why);
   // What the message that names the card says about it.
   std::string Describe() const;
@@ -66,9 +66,19 @@ public:
   void EnableCounter(int32_t Counter, bool Enable) override;
   void EnableIO(bool Enable) override;
   void KeepAsAsked() override;
+  // Opens the device afresh where it is now, which may be under another number.
   void Reload() override;
 
 private:
+  // What a counter device is, whatever its number: the device it belongs to, as sysfs resolves
+  // its folder, and its name. A device unbound and bound again while its old number is still
+  // held (an open /dev/counterN keeps it) comes back under another one.
+  struct Identity {
+    // Empty where the folder is not there.
+    std::string Parent;
+    std::optional<std::string> Name;
+  };
+
   struct Count {
     unsigned Number = 0;
     std::string Dir;
@@ -89,36 +99,60 @@ private:
     // Enable has read Wanted since it was asked for or the device opened, so that a change
     // seen after that is someone else's.
     bool Settled = false;
-    // Why enable could not be brought about has been said; its success will be too.
-    bool SaidEnable = false;
-    bool SaidCeiling = false;
-    bool SaidUnreadable = false;
+    // A refused write of enable is tried again after Retry, which doubles up to LongestRetry.
+    std::chrono::nanoseconds Retry{};
+    std::chrono::nanoseconds NextTry{};
+    // Enable is not as asked (it cannot be read or written); its end is said too.
+    Notice NotAsAsked;
+    Notice ChangedElsewhere;
+    Notice Ceiling;
+    Notice Unusable;
     Notice Garbage;
     Notice ReadFailed;
-    Notice ChangedElsewhere;
   };
 
+  Identity IdentityOf(const std::string& Folder) const;
+  // Where the device is now: its folder, or another under the same parent with the same name,
+  // or nothing.
+  std::optional<std::string> Find(std::chrono::nanoseconds Time);
+  void MoveTo(const std::string& Folder);
+  // Opens the files of the device in FFolder.
+  bool OpenHere(std::string& Why);
+  // Finds the device and opens it again, or has it gone.
+  bool Reopen();
   bool OpenCount(Count& C, bool Required, std::string& Why);
   // Opens enable for writing where the rights allow, else for reading.
   void OpenEnable(Count& C);
   void Close();
+  // Whether the count file C holds open is still the one its folder shows.
+  bool StillThere(const Count& C) const;
   // Brings enable to Wanted where it reads otherwise; written only then, since a driver may
   // refuse a write of the value it holds (stm32-lptimer-cnt answers EBUSY).
   void Settle(Count& C);
   void Ask(Count& C, bool Enable);
   void EnableAsAsked();
-  void MarkGone(const std::string& Why);
-  bool TryReopen();
+  void MarkGone(std::chrono::nanoseconds Time, const std::string& Why);
+  // The line that says the card is back, and where.
+  std::string BackLine();
 
   std::string FFolder;
+  // Where the counter devices are listed.
+  std::string FDevices;
   CountChoice FChoice;
   Clock FNow;
-  std::ostream& FErr;
+  Messages& FSay;
   Files& FFiles;
   Parent FParent;
+  Identity FIdentity;
+  // The folder the messages last named the card by.
+  std::string FSaidFolder;
   std::array<Count, 2> FCounts;
   bool FGone = false;
   uint64_t FEpoch = 0;
+  Notice FGoneNotice;
+  // Another device at the card's folder, or one of its device with another name: not taken.
+  Notice FOther;
+  Notice FOtherName;
 };
 
 } // namespace zelkdrv

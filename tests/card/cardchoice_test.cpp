@@ -213,6 +213,39 @@ TEST_F(CardChoiceTest, CountsNamedWronglyAreNoCard) {
   }
 }
 
+// One count as counters 1 and 2 would have both fight over its enable, each taking the other
+// for something else: no card, and the message names the count.
+TEST_F(CardChoiceTest, ACountNamedTwiceIsNoCardThatNamesIt) {
+  Devices(1);
+  const std::string File = Dir + "/config/zelkdrv/zelkdrv.conf";
+  const struct {
+    std::string Variable; // ZELKDRV_DEVICE, or the configuration file's device where empty
+    std::string Device;
+    std::string Source;
+    const char* Count;
+  } Cases[] = {
+      {"counter0:count1,count1", "", "ZELKDRV_DEVICE", "count1"},
+      {Device() + ":count0,count0", "", "ZELKDRV_DEVICE", "count0"},
+      {"", "counter0:count12,count12", File + ":1", "count12"},
+  };
+  for (const auto& C : Cases) {
+    const std::string Value = C.Variable.empty() ? C.Device : C.Variable;
+    SCOPED_TRACE(Value);
+    Err.str("");
+    Vars.erase("ZELKDRV_DEVICE");
+    fs::remove_all(Dir + "/config");
+    if (C.Variable.empty())
+      ConfigFile(Dir + "/config", "device = " + C.Device + "\n");
+    else
+      Vars["ZELKDRV_DEVICE"] = C.Variable;
+    EXPECT_EQ(Driven(), "none");
+    EXPECT_EQ(Said("zelkdrv: no card: " + C.Source + " gives \"" + Value + "\", which names " +
+                   C.Count + " twice: counters 1 and 2 must be two counts of the device"),
+              1)
+        << Err.str();
+  }
+}
+
 // A file of many lines that are no setting: the first, its control characters shown escaped, and
 // how many more.
 TEST_F(CardChoiceTest, ManyBadLinesInTheConfigurationFileAreSaidInOneLine) {

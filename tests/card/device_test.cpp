@@ -128,6 +128,58 @@ INSTANTIATE_TEST_SUITE_P(
         WrapCase{"CeilingAtTheFloorWrapping", "0", nullptr, 4294967294u, 1, 3, 1}),
     [](const auto& Info) { return std::string(Info.param.Name); });
 
+// Between two samples a count may move less than half of its range, or the step is taken the
+// wrong way round; and beyond a quarter, a step cannot be told from such an alias. The first
+// step beyond a quarter is said, once however long the axis stays that fast (forward or back);
+// a quarter exactly says nothing.
+TEST_F(DeviceTest, AStepBeyondAQuarterOfTheCountsRangeIsSaidOnce) {
+  const struct {
+    const char* Ceiling; // none: interrupt-cnt's 32 bits
+    uint64_t Quarter;
+    const char* Range;
+  } Widths[] = {{"65535", uint64_t{1} << 14, "65536"},
+                {"16777215", uint64_t{1} << 22, "16777216"},
+                {nullptr, uint64_t{1} << 30, "4294967296"},
+                {"18446744073709551615", uint64_t{1} << 62, "18446744073709551616"}};
+  for (const auto& W : Widths) {
+    SCOPED_TRACE(W.Range);
+    RemoveDevice();
+    AddDevice();
+    if (W.Ceiling)
+      Attr("counter0", "count0/ceiling", W.Ceiling);
+    const uint64_t Mask = W.Ceiling ? std::stoull(W.Ceiling) : 0xFFFFFFFFu;
+    Count(0);
+    Err.str("");
+    At(0.0);
+    Driver D(Env());
+    Start(D);
+    D.Tick();
+    uint64_t Position = 0;
+    int Tick = 0;
+    const auto Step = [&](int64_t By) {
+      Position += uint64_t(By);
+      Count(Position & Mask);
+      At(++Tick * 0.05);
+      D.Tick();
+    };
+    for (int I = 0; I < 20; ++I)
+      Step(int64_t(W.Quarter));
+    EXPECT_EQ(Said("nears the limit"), 0) << Err.str();
+    for (int I = 0; I < 20; ++I)
+      Step(int64_t(W.Quarter + 1));
+    for (int I = 0; I < 20; ++I)
+      Step(I % 2 == 0 ? 10 : -int64_t(W.Quarter) - 7);
+    EXPECT_EQ(Said("nears the limit"), 1) << Err.str();
+    EXPECT_EQ(Said("zelkdrv: counter 1 moved " + std::to_string(W.Quarter + 1) +
+                   " counts in 50 ms, more than a quarter of the " + W.Range +
+                   " its count turns through: the axis nears the limit of what it can follow"),
+              1)
+        << Err.str();
+    // Every step was followed (summed as the library sums them, modulo 2^64).
+    EXPECT_DOUBLE_EQ(D.ReadCounter(1), double(int64_t(30 * W.Quarter + 50)));
+  }
+}
+
 // Half a turn at a time on a full 64-bit counter, the direction turned on the way: each step
 // is the largest the reading can take, and none overflows.
 TEST_F(DeviceTest, HalfTurnsOfASixtyFourBitCounterKeepTheReadingFinite) {
@@ -312,8 +364,8 @@ TEST_F(DeviceTest, AFileWithoutACountKeepsTheLastReading) {
 }
 
 // A fault that comes and goes is said when it first comes; the times it came after that are
-// said once the ten quiet minutes are over, also when the fault has stopped by then, and no
-// more after that while it stays away.
+// said once it has been away for ten minutes, as over, also where it stopped before the first
+// ten minutes were out, and no more after that while it stays away.
 TEST_F(DeviceTest, TheTimesAFaultCameAreSaidWhenTheQuietMinutesAreOverThoughItStopped) {
   Count(100);
   At(0.0);
@@ -328,7 +380,8 @@ TEST_F(DeviceTest, TheTimesAFaultCameAreSaidWhenTheQuietMinutesAreOverThoughItSt
   }
   EXPECT_EQ(Said("count0/count holds no count (\"abc\\n\"); the last reading holds"), 2)
       << Err.str();
-  EXPECT_EQ(Said("(1799 more times since it was last said; over for now)"), 1) << Err.str();
+  EXPECT_EQ(Said("(1799 more times since it was last said; over: not seen for 10 minutes)"), 1)
+      << Err.str();
 }
 
 // A count whose read fails (a driver's I/O error) is no gone device: the card stays, the last
@@ -393,8 +446,12 @@ TEST_F(DeviceTest, AVanishedDeviceIsNoCardUntilItIsBackThenTheReadingGoesOn) {
 // comes in a new epoch, both counters alike, so that its step from the old count is no movement.
 TEST_F(DeviceTest, TheEpochChangesWhenTheCountStartsAfresh) {
   using zelkdrv::ReadResult;
+  zelkdrv::Messages Say(Err, [this] { return Now; });
+  zelkdrv::CardChoice Choice;
+  Choice.Folder = Device();
+  Choice.Devices = Dir + "/bus/counter/devices";
   zelkdrv::SysfsCounter Card(
-      Device(), {}, [this] { return Now; }, Err);
+      Choice, [this] { return Now; }, Say);
   std::string Why;
   ASSERT_TRUE(Card.Open(Why)) << Why;
   zelkdrv::Sample First, Again, Reloaded, Gone, Back, Second;
@@ -606,12 +663,14 @@ TEST_F(DeviceTest, ACountThatIsNoFileIsNoCard) {
   }
 }
 
-// Clear while the ceiling is no ceiling says so once; a good ceiling in between ends that.
-TEST_F(DeviceTest, ABadCeilingIsSaidOnceUntilItIsGood) {
+// Clear while the ceiling is no ceiling says so by the rule of every fault: once, then, after
+// ten minutes, with how often it came meanwhile (a good ceiling in between ends one time).
+TEST_F(DeviceTest, ABadCeilingIsSaidOnceThenOnlyAfterTenMinutes) {
   for (const char* Bad : {"0", "abc", ""}) {
     SCOPED_TRACE(Bad);
     Err.str("");
     Attr("counter0", "count0/ceiling", Bad);
+    At(0.0);
     Driver D(Env());
     Start(D);
     for (int I = 0; I < 3; ++I)
@@ -621,8 +680,13 @@ TEST_F(DeviceTest, ABadCeilingIsSaidOnceUntilItIsGood) {
     D.LoadZelkIoCardChips(-1, 0, 0);
     Attr("counter0", "count0/ceiling", Bad);
     D.LoadZelkIoCardChips(-1, 0, 0);
+    At(599.0);
+    D.LoadZelkIoCardChips(-1, 0, 0);
+    EXPECT_EQ(Said("count0/ceiling"), 1) << Err.str();
+    At(600.0);
     D.LoadZelkIoCardChips(-1, 0, 0);
     EXPECT_EQ(Said("count0/ceiling"), 2) << Err.str();
+    EXPECT_EQ(Said("(1 more time since it was last said)"), 1) << Err.str();
   }
 }
 
@@ -639,8 +703,10 @@ TEST_F(DeviceTest, AnUnusableCountOneIsSaidOnce) {
       << Err.str();
 }
 
-// Clear while the card is gone says nothing new; it is said again once the card has been back.
+// Clear while the card is gone says nothing new. Once it has been back, its going again is said
+// by the rule of every fault: after ten minutes, with how often it went meanwhile.
 TEST_F(DeviceTest, AGoneCardIsSaidOnceUntilItIsBack) {
+  At(0.0);
   Driver D(Env());
   Start(D);
   RemoveDevice();
@@ -660,7 +726,11 @@ TEST_F(DeviceTest, AGoneCardIsSaidOnceUntilItIsBack) {
   D.LoadZelkIoCardChips(-1, 0, 0);
   D.LoadZelkIoCardChips(-1, 0, 0);
   EXPECT_EQ(D.IsCardOK(), 0);
+  EXPECT_EQ(Said("the card has gone"), 1) << Err.str();
+  At(600.0);
+  EXPECT_EQ(D.LoadZelkIoCardChips(-1, 0, 0), 0);
   EXPECT_EQ(Said("the card has gone"), 2) << Err.str();
+  EXPECT_EQ(Said("(1 more time since it was last said)"), 1) << Err.str();
 }
 
 // Every attribute is a regular file; anything else in its place is not read, and the card

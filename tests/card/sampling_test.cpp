@@ -6,6 +6,7 @@
 #include <csignal>
 #include <functional>
 #include <memory>
+#include <new>
 #include <pthread.h>
 #include <system_error>
 #include <thread>
@@ -13,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include "child_process.h"
+#include "files.h"
 #include "sysfs_tree.h"
 #include "ticker.h"
 
@@ -155,6 +158,80 @@ TEST_F(DriverSamplingTest, WithoutItsClockTheReadsTakeTheSamplesOnTheBeat) {
                  "instead"),
             1)
       << Err.str();
+}
+
+// The system's file access, with no memory to be had on any thread but the one that made it
+// while Throwing.
+class ThrowingFiles : public zelkdrv::Files {
+public:
+  std::atomic<bool> Throwing{false};
+  std::atomic<int> Thrown{0};
+
+  int Open(const std::string& Path, int Flags) override {
+    Throw();
+    return zelkdrv::Files::Open(Path, Flags);
+  }
+  ssize_t Read(int Fd, char* Buf, std::size_t Size) override {
+    Throw();
+    return zelkdrv::Files::Read(Fd, Buf, Size);
+  }
+
+private:
+  void Throw() {
+    if (Throwing && std::this_thread::get_id() != FMain) {
+      ++Thrown;
+      throw std::bad_alloc();
+    }
+  }
+  const std::thread::id FMain = std::this_thread::get_id();
+};
+
+// Nothing thrown on the library's sampling thread ends the program: with no memory to be had
+// there while the device is gone (reopening it throws at every sample), the failure is said
+// once and sampling goes on; once the device is back, the thread's samples make the speed
+// again. In a child process, which such an exception would end.
+TEST_F(DriverSamplingTest, NothingThrownOnTheSamplingThreadEndsTheProgram) {
+  AddDevice();
+  Count(1000);
+  Vars["ZELKDRV_DEVICE"] = "counter0";
+  const std::string Report =
+      InChild([] { return std::string(); },
+              [&] {
+                ThrowingFiles Files;
+                auto E = Env();
+                E.Now = [] {
+                  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+                      std::chrono::steady_clock::now().time_since_epoch());
+                };
+                E.Access = &Files;
+                E.StartTicker = zelkdrv::StartThreadTicker;
+                std::string Out;
+                {
+                  zelkdrv::Driver D(E);
+                  Start(D);
+                  RemoveDevice();
+                  Files.Throwing = true;
+                  if (!Eventually([&] { return Files.Thrown >= 20; }))
+                    return std::string("no sample threw\n");
+                  AddDevice();
+                  Count(1000);
+                  Files.Throwing = false;
+                  uint64_t Position = 1000;
+                  const bool Moves = Eventually([&] {
+                    Count(Position += 10);
+                    return D.ReadCntSpeed(1) > 0.0;
+                  });
+                  Out = std::string(Moves ? "a speed" : "no speed") + " after " +
+                        std::to_string(Files.Thrown) + " throws\n";
+                }
+                return Out + Err.str();
+              });
+  ASSERT_NE(Report, "") << "the child process ended without a word";
+  EXPECT_EQ(Report.rfind("a speed after ", 0), 0u) << Report;
+  EXPECT_EQ(Said(Report, "zelkdrv: a sample of the card failed (std::bad_alloc); the library "
+                         "samples on"),
+            1)
+      << Report;
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <sstream>
@@ -6,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "notice.h"
 #include "simconfig.h"
 
 namespace {
@@ -15,6 +17,7 @@ using zelkdrv::SimConfig;
 struct Env {
   std::map<std::string, std::string> Vars;
   std::ostringstream Err;
+  zelkdrv::Messages Say{Err, [] { return std::chrono::nanoseconds{}; }};
 
   SimConfig Read() {
     return zelkdrv::ReadSimConfig(
@@ -22,7 +25,7 @@ struct Env {
           auto It = Vars.find(Name);
           return It == Vars.end() ? nullptr : It->second.c_str();
         },
-        Err);
+        Say);
   }
 };
 

@@ -6,11 +6,13 @@
 
 #include <chrono>
 #include <cstdint>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
+#include <unistd.h>
 
 #include "driver.h"
 #include "temp_folder.h"
@@ -29,22 +31,31 @@ protected:
     Vars["XDG_CONFIG_DIRS"] = Dir + "/xdg";
   }
 
-  // The device's own folder, as the kernel places it under devices/.
+  // The device's own folder, as the kernel places it under devices/: below its parent device,
+  // encoder.counterN unless it was added under another.
   std::string Device(const std::string& Name = "counter0") const {
-    return Dir + "/devices/platform/encoder." + Name + "/" + Name;
+    const auto It = Parents.find(Name);
+    return Dir + "/devices/platform/" + (It == Parents.end() ? "encoder." + Name : It->second) +
+           "/" + Name;
   }
 
   // Adds a device named Name ("counter0") with Counts counts, as interrupt-cnt shows them: its
-  // platform device bound to interrupt-cnt, and a count, enable (written 1 here), function and
-  // name for each.
+  // platform device (Parent, where not empty) bound to interrupt-cnt, and a count, enable
+  // (written 1 here), function and name for each.
   void AddDevice(const std::string& Name = "counter0", int Counts = 1,
-                 const std::string& Label = "interrupt-counter") {
+                 const std::string& Label = "interrupt-counter", const std::string& Parent = "") {
+    if (Parent.empty())
+      Parents.erase(Name);
+    else
+      Parents[Name] = Parent;
     fs::create_directories(Device(Name));
     fs::create_directories(Dir + "/bus/counter/devices");
     fs::create_directories(Dir + "/bus/platform/drivers/interrupt-cnt");
     fs::create_symlink(Device(Name), Dir + "/bus/counter/devices/" + Name);
-    fs::create_symlink(Dir + "/bus/platform/drivers/interrupt-cnt",
-                       fs::path(Device(Name)).parent_path() / "driver");
+    // A parent bound again keeps its link.
+    const fs::path Bound = fs::path(Device(Name)).parent_path() / "driver";
+    if (!fs::is_symlink(Bound))
+      fs::create_symlink(Dir + "/bus/platform/drivers/interrupt-cnt", Bound);
     Attr(Name, "name", Label);
     for (int I = 0; I < Counts; ++I) {
       const std::string C = "count" + std::to_string(I);
@@ -56,17 +67,24 @@ protected:
     }
   }
 
-  // Its platform device goes with it, as when the card is unplugged.
-  void RemoveDevice(const std::string& Name = "counter0") {
+  // Its platform device goes with it, as when the card is unplugged; or, Unbound, only the
+  // counter device goes, as when its driver is unbound from the parent that stays.
+  void RemoveDevice(const std::string& Name = "counter0", bool Unbound = false) {
     fs::remove(Dir + "/bus/counter/devices/" + Name);
-    fs::remove_all(fs::path(Device(Name)).parent_path());
+    fs::remove_all(Unbound ? fs::path(Device(Name)) : fs::path(Device(Name)).parent_path());
   }
 
-  // Rewrites an attribute in place, as the kernel shows a new value through the same file.
+  // Rewrites an attribute in place, as the kernel shows a new value through the same file. Not
+  // truncated to nothing first, which makes ext4 write the file out at its close.
   void Attr(const std::string& Name, const std::string& File, const std::string& Value,
             bool Newline = true) const {
-    std::ofstream Out(Device(Name) + "/" + File, std::ios::binary | std::ios::trunc);
-    Out << Value << (Newline ? "\n" : "");
+    const std::string Text = Value + (Newline ? "\n" : "");
+    const int Fd =
+        ::open((Device(Name) + "/" + File).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(Fd, 0) << File;
+    EXPECT_EQ(::pwrite(Fd, Text.data(), Text.size(), 0), ssize_t(Text.size()));
+    EXPECT_EQ(::ftruncate(Fd, off_t(Text.size())), 0);
+    ::close(Fd);
   }
   std::string AttrText(const std::string& Name, const std::string& File) const {
     std::ifstream In(Device(Name) + "/" + File, std::ios::binary);
@@ -103,9 +121,10 @@ protected:
     D.SetCounter(1, 0.0);
   }
 
-  // The lines of stderr that contain Text.
-  int Said(const std::string& Text) const {
-    std::istringstream In(Err.str());
+  // The lines of stderr, or of All, that contain Text.
+  int Said(const std::string& Text) const { return Said(Err.str(), Text); }
+  static int Said(const std::string& All, const std::string& Text) {
+    std::istringstream In(All);
     int N = 0;
     for (std::string Line; std::getline(In, Line);)
       N += Line.find(Text) != std::string::npos;
@@ -113,6 +132,8 @@ protected:
   }
 
   std::map<std::string, std::string> Vars;
+  // The parent device of each counter device added under one of the test's choosing.
+  std::map<std::string, std::string> Parents;
   std::chrono::nanoseconds Now{5'000'000'000};
   std::ostringstream Err;
 };

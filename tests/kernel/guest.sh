@@ -1,8 +1,8 @@
 # Runs in the QEMU guest from the share (/mnt): the card library on interrupt-cnt's counter0, as
-# root, then across an unbind and bind of the device, then as an ordinary user on a disabled
-# counter, then as one in the group the example udev rule gives the rights to; then, with
-# ftm-quaddec's counter1 beside it, on that 16-bit count. The exit status is the number of
-# failed cases.
+# root, then across an unbind and bind of the device (and one that brings it back as counter1
+# while /dev/counter0 is held open), then as an ordinary user on a disabled counter, then as one
+# in the group the example udev rule gives the rights to; then, with ftm-quaddec's counter1
+# beside it, on that 16-bit count. The exit status is the number of failed cases.
 run() {
   /mnt/lib/ld-linux-x86-64.so.2 --library-path /mnt/lib /mnt/kernel_guest /mnt/libzelkdrv.so "$1"
 }
@@ -14,6 +14,8 @@ run root || failed=$((failed + 1))
 # reads it.
 ls /sys/bus/platform/drivers/interrupt-cnt/
 run replug || failed=$((failed + 1))
+# The same while /dev/counter0 is held open: it comes back as counter1, then as counter0.
+run renumber || failed=$((failed + 1))
 
 # A counter as the kernel leaves it after a boot: disabled, every attribute root's.
 device=/sys/bus/counter/devices/counter0

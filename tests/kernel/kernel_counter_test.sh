@@ -47,6 +47,7 @@ echo "guest run: $((($(date +%s%N) - start) / 1000000)) ms"
 [ "$status" -eq 0 ] || { echo "FAIL: $status case(s) failed in the guest"; exit 1; }
 grep -q "^root: 0 failed" "$work/console.log" || { echo "FAIL: the root case did not run"; exit 1; }
 grep -q "^replug: 0 failed" "$work/console.log" || { echo "FAIL: the replug case did not run"; exit 1; }
+grep -q "^renumber: 0 failed" "$work/console.log" || { echo "FAIL: the renumber case did not run"; exit 1; }
 grep -q "^user: 0 failed" "$work/console.log" || { echo "FAIL: the user case did not run"; exit 1; }
 grep -q "^group: 0 failed" "$work/console.log" || { echo "FAIL: the group case did not run"; exit 1; }
 grep -q "^narrow: 0 failed" "$work/console.log" || { echo "FAIL: the narrow case did not run"; exit 1; }

@@ -3,9 +3,10 @@
 // twelve functions while it pulses the interrupt line of interrupt-cnt's device through
 // pc-testdev or writes the counter register of ftm-quaddec's, and prints one line for each
 // check. Its exit status is the number of failed checks.
-// Usage: kernel_guest LIBRARY root|replug|user|group|narrow
+// Usage: kernel_guest LIBRARY root|replug|renumber|user|group|narrow
 //   root:  readings, raw count, the 32-bit wrap of a sign-extended count, inversion, speed
 //   replug: the device unbound from its driver and bound again, which leaves it disabled
+//   renumber: the same while /dev/counter0 is held open, so that it comes back as counter1
 //   user:  as an ordinary user, on a disabled counter: it reads, and says how to get the rights
 //   group: as an ordinary user in the group the example udev rule gives the rights to
 //   narrow: two devices; ftm-quaddec's 16-bit count without a ceiling, across its wrap both
@@ -270,6 +271,48 @@ void Replugged(const Library& L, const Pulser& P, const Stderr& Err) {
   Check(L.ReadCounter(1) == 6.0, "seven more pulses read 6: " + Num(L.ReadCounter(1)));
 }
 
+// The counter core frees a device's number only when the last holder of the device lets go,
+// and an open /dev/counterN holds it: unbound and bound again while /dev/counter0 is open, the
+// device comes back as counter1, which the library follows by its parent device and name. Once
+// that is closed, an unbind and bind bring it back as counter0, which it follows too.
+void Renumbered(const Library& L, const Pulser& P, const Stderr& Err) {
+  const std::string Driver = "/sys/bus/platform/drivers/interrupt-cnt/";
+  const std::string Name = PlatformDevice();
+  const std::string Moved = "/sys/bus/counter/devices/counter1";
+  Start(L, 0.5);
+  P.Pulse(5);
+  Check(L.ReadCounter(1) == 2.5, "five pulses read 2.5: " + Num(L.ReadCounter(1)));
+
+  const int Held = ::open("/dev/counter0", O_RDONLY | O_CLOEXEC);
+  Check(Held >= 0, "/dev/counter0 held open");
+  Check(WriteFile(Driver + "unbind", Name), "unbound");
+  Check(L.IsCardOK() == 0, "no card while unbound");
+  Check(WriteFile(Driver + "bind", Name), "bound again");
+  Check(::access(Moved.c_str(), F_OK) == 0 && ::access(Device, F_OK) != 0,
+        "the device is counter1 now, counter0 being held");
+  Check(L.IsCardOK() != 0, "IsCardOK once it is back as counter1");
+  Check(Err.Says("zelkdrv: the card is back as " + Moved + " (\"" + Name +
+                 "\", of /sys/devices/platform/" + Name + "), where it was " + Device),
+        "stderr says where the card is now: " + Err.Text());
+  const std::string Enable = ReadFile(Moved + "/count0/enable");
+  Check(Enable == "1\n", "enable written again on counter1: " + Enable);
+  P.Pulse(7);
+  Check(L.ReadCounter(1) == 6.0, "seven more pulses read 6: " + Num(L.ReadCounter(1)));
+  Check(L.CreateDriver(0) != 0, "Create Driver answers for the card under its new number");
+
+  ::close(Held);
+  Check(WriteFile(Driver + "unbind", Name), "unbound again");
+  Check(L.IsCardOK() == 0 && L.LoadZelkIoCardChips(-1, 0, 0) == 0,
+        "no card, and Clear says so, while unbound");
+  Check(WriteFile(Driver + "bind", Name), "bound again");
+  Check(::access(Device, F_OK) == 0, "the device is counter0 again");
+  Check(L.IsCardOK() != 0, "IsCardOK once it is back as counter0");
+  P.Pulse(4);
+  Check(L.ReadCounter(1) == 2.0, "four pulses after Clear read 2: " + Num(L.ReadCounter(1)));
+  Check(L.LoadZelkIoCardChips(-1, 0, 0) != 0 && L.ReadCounter(1) == 0.0,
+        "Clear on counter0 again: reading 0");
+}
+
 void AsUser(const Library& L, const Pulser& P, const Stderr& Err, bool InGroup) {
   Start(L, 1.0);
   Check(L.IsCardOK() != 0, "IsCardOK as an ordinary user");
@@ -383,7 +426,7 @@ void Narrow(const Library& L, const Stderr& Err) {
 
 int main(int argc, char** argv) {
   if (argc != 3) {
-    std::fputs("usage: kernel_guest LIBRARY root|replug|user|group|narrow\n", stderr);
+    std::fputs("usage: kernel_guest LIBRARY root|replug|renumber|user|group|narrow\n", stderr);
     return 2;
   }
   const std::string Mode = argv[2];
@@ -403,6 +446,8 @@ int main(int argc, char** argv) {
     AsRoot(L, P, Err);
   else if (Mode == "replug")
     Replugged(L, P, Err);
+  else if (Mode == "renumber")
+    Renumbered(L, P, Err);
   else if (Mode == "narrow")
     Narrow(L, Err);
   else
