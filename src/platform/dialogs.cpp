@@ -12,11 +12,11 @@ std::function<bool(TSaveDialog& Dialog)> TSaveDialog::ExecuteHook;
 bool TSaveDialog::Execute() {
   if (ExecuteHook)
     return ExecuteHook(*this);
-  auto* Form = dynamic_cast<TForm*>(Owner());
-  // A Qt parent makes the dialog transient for that window, so the desktop keeps it above it;
-  // should the window go meanwhile, it takes the dialog with it.
-  QPointer<QFileDialog> D = new QFileDialog(Form ? Form->Widget() : DialogOwner(), ToQString(Title),
-                                            QString(), ToQString(Filter));
+  // A Qt parent makes the dialog transient for the window of the form that owns this component,
+  // so the desktop keeps it above that window; should the window go meanwhile, it takes the dialog
+  // with it.
+  QPointer<QFileDialog> D =
+      new QFileDialog(DialogParentOf(this), ToQString(Title), QString(), ToQString(Filter));
   D->setAcceptMode(QFileDialog::AcceptSave);
   if (!FileName.empty())
     D->selectFile(QFile::decodeName(FileName.c_str()));
