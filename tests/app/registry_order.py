@@ -57,23 +57,27 @@ def start_x(procs, folder):
 
 
 class Program:
-    """One run of the program with a fresh settings file, beside the stand-in registry."""
+    """One run of the program with a fresh settings file, beside the stand-in registry; with
+    accessible False, as without a screen reader (the registry is there, but nothing says that
+    assistive technology is on)."""
 
-    def __init__(self, procs, env, folder, registry):
+    def __init__(self, procs, env, folder, registry, accessible=True):
         self.env, self.folder, self.registry = env, folder, registry
         self.ini = os.path.join(folder, "countertest.ini")
         if os.path.exists(self.ini):
             os.remove(self.ini)
         self.log = os.path.join(folder, "countertest.log")
         registry.embedded = False
+        app_env = dict(env, ZELKDRV_DEVICE="sim", LC_ALL="C.UTF-8")
+        if accessible:
+            app_env["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1"
         with open(self.log, "w") as out:
-            self.process = procs.start(
-                [os.path.join(folder, "countertest")], cwd=folder, stdout=out, stderr=out,
-                env=dict(env, ZELKDRV_DEVICE="sim", LC_ALL="C.UTF-8",
-                         QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1"))
+            self.process = procs.start([os.path.join(folder, "countertest")], cwd=folder,
+                                       stdout=out, stderr=out, env=app_env)
         self.main = self.window("Input/Output")
         # The program is on the accessibility bus once it has embedded itself in the registry.
-        until(lambda: registry.embedded, 10, time.sleep, "the program to join the registry")
+        if accessible:
+            until(lambda: registry.embedded, 10, time.sleep, "the program to join the registry")
 
     def xdotool(self, *args):
         subprocess.run(["xdotool"] + list(args), env=self.env, check=True)
