@@ -219,6 +219,9 @@ bool TOffer::Take(QObject* Receiver, QEvent* E) {
     Held->State = TState::Deliver;
     FHeld.push_back(std::move(Held));
     E->accept();
+    // Keys answered while one before them opened a modal window wait for the next delivery;
+    // this is one.
+    Deliver();
     return true;
   }
   // No shortcut acts before the screen reader had its key: the key comes as a key press, which
