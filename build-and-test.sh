@@ -16,10 +16,10 @@ ctest --test-dir build-ci --output-on-failure -j "$(nproc)"
 cmake -S . -B build-san -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCOUNTERTEST_SANITIZE=ON \
   -DCOUNTERTEST_WERROR=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
 cmake --build build-san
-ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
-  LSAN_OPTIONS="suppressions=$PWD/tools/lsan.supp:print_suppressions=0" \
-  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+(
+  . tools/sanitizer-env.sh
   ctest --test-dir build-san --output-on-failure -j "$(nproc)"
+)
 
 # A short run of every fuzz target; tools/run-fuzzers.sh SECONDS runs them for longer.
 tools/run-fuzzers.sh 15

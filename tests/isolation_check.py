@@ -2,10 +2,11 @@
 """Fails the suite when a test would run without a counter device tree and configuration
 folders of its own, that is not through run-isolated.sh: such a test may read this machine's
 counter devices (and write their enable) or its user's settings. Only the kernel test is
-excused: its guest has a /sys of its own. The check itself runs through run-isolated.sh, and
-fails too when that does not give it the three variables and their empty folders.
+excused: its guest has a /sys of its own. Every test, that one too, runs under the reaper, which
+ends what the test leaves running. The check itself runs through run-isolated.sh, and fails too
+when that does not give it the three variables and their empty folders.
 
-Usage: isolation_check.py CTEST BUILD_FOLDER RUNNER
+Usage: isolation_check.py CTEST BUILD_FOLDER RUNNER REAPER
 """
 import json
 import os
@@ -17,7 +18,7 @@ VARIABLES = ("ZELKDRV_SYSFS_ROOT", "XDG_CONFIG_HOME", "XDG_CONFIG_DIRS")
 
 
 def main():
-    ctest, build, runner = sys.argv[1:]
+    ctest, build, runner, reaper = sys.argv[1:]
     problems = []
     for name in VARIABLES:
         value = os.environ.get(name, "")
@@ -31,14 +32,17 @@ def main():
         problems.append(f"ctest lists {len(tests)} tests in {build}")
     for test in tests:
         command = test.get("command") or [""]
-        if test["name"] not in EXCUSED and command[0] != runner:
-            problems.append(f"{test['name']} runs {command[0]!r}, not {runner}")
+        wanted = [reaper] if test["name"] in EXCUSED else [runner, reaper]
+        if command[:len(wanted)] != wanted:
+            problems.append(f"{test['name']} runs {' '.join(command[:2])!r}, "
+                            f"not {' '.join(wanted)}")
 
     for problem in problems:
         print("FAIL:", problem)
     if problems:
         return 1
-    print(f"all {len(tests)} tests run through {runner}, but {', '.join(sorted(EXCUSED))}")
+    print(f"all {len(tests)} tests run under {reaper} through {runner}, "
+          f"but {', '.join(sorted(EXCUSED))}, under the reaper alone")
     return 0
 
 

@@ -25,6 +25,8 @@ if [ "$what" = test ]; then
   packages+=(openbox xdotool x11-utils imagemagick)
   # The trend's test reads a box's text as a user copies it, with Ctrl+C, from the clipboard.
   packages+=(xclip)
+  # tools/repeat-desktop-tests.sh --load keeps every core busy while the desktop tests run.
+  packages+=(stress-ng)
   # The test on a Wayland desktop: weston (its X11 backend inside Xvfb) and Qt's Wayland platform.
   packages+=(weston qt6-wayland)
   # The package and its test: dpkg-shlibdeps works out the dependencies; the menu entry is checked.

@@ -81,8 +81,13 @@ def line_from(fd, seconds, what):
     return data.decode().strip()
 
 
+# How long a test waits for what it needs before it fails, at least: ample on a loaded machine
+# and under the sanitizers; a test that passes never waits for it.
+BOUND = 30
+
+
 def until(test, seconds, pump, what):
-    deadline = time.monotonic() + seconds
+    deadline = time.monotonic() + max(seconds, BOUND)
     while True:
         value = test()
         if value:

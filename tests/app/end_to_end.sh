@@ -12,7 +12,7 @@ program=$1 library=$2 trend=$3
 
 # shellcheck source=../../tools/xsession.sh
 . "$(dirname "$0")/../../tools/xsession.sh"
-skip_without Xvfb openbox xdotool xprop
+skip_without Xvfb openbox xdotool xprop import compare
 
 fail() {
   echo "FAIL: $*"
@@ -47,6 +47,10 @@ ini_text() { tr -d '\r' <"$ini"; }
 ini_has() { ini_text | grep -qx "$1"; }
 
 geometry() { xdotool getwindowgeometry "$window" | tr -s ' ' | grep -E 'Position|Geometry'; }
+# A picture of window $1's part $2 (WIDTHxHEIGHT+LEFT+TOP) into $3, and whether it has changed
+# since the picture $4.
+shot() { import -window "$1" -crop "$2" +repage "$3"; }
+changed() { shot "$1" "$2" "$dir/now.png" && ! compare -metric AE "$3" "$dir/now.png" null: 2>/dev/null; }
 
 # A dialog is tied to the window it comes from (WM_TRANSIENT_FOR), so that the window manager
 # keeps it above that window.
@@ -56,8 +60,10 @@ transient_for_main() {
 }
 topmost() { xprop -root _NET_CLIENT_LIST_STACKING | sed 's/.*, //; s/.*# //'; }
 
-# First run.
+# First run. The reading's panel shows 0.00 until Update is on.
 start
+reading=112x20+73+2
+shot "$window" "$reading" "$dir/zero.png"
 click 308 96 # Update
 await "Update to be stored" ini_has "CBUpdate=1"
 click 405 14 # the Multiplier's value
@@ -70,13 +76,13 @@ read -r kw kh < <(xdotool getwindowgeometry "$keypad" | sed -n 's/.*Geometry: \(
 [ $((kx + kw / 2 - 512)) -le 8 ] && [ $((512 - kx - kw / 2)) -le 8 ] ||
   fail "the keypad is not at the screen's centre: $kx,$ky ${kw}x$kh"
 click 100 150
-sleep 0.3
+wm_sync
 [ "$(topmost)" = "$(printf '0x%x' "$keypad")" ] || fail "a click on the main window hid the keypad"
 xdotool windowactivate --sync "$keypad"
 xdotool type --delay 60 "1.25x4-0.5"
 xdotool key Return
 await "the Multiplier to be stored" ini_has "Mult=4.500000"
-sleep 1.2 # let the 500 ms display update show a reading or two
+await "the 500 ms display update to show a reading" changed "$window" "$reading" "$dir/zero.png"
 first=$(geometry)
 click 34 14 # Close
 wait "$app" || fail "the program ended with status $?"
@@ -126,7 +132,10 @@ start ZELKDRV_JUMP_EVERY=1
 xdotool key ctrl+t
 trend=$(window_named "Trend of counter 1") || fail "Ctrl+T opened no trend"
 plotting || fail "the trend opened without its plotting library"
-sleep 2.5 # a few jumps
+# Drawing the axis as it jumps: its picture moves on.
+plot=400x200+0+0
+shot "$trend" "$plot" "$dir/plot.png"
+await "the trend to draw" changed "$trend" "$plot" "$dir/plot.png"
 xdotool windowactivate --sync "$trend" key alt+F4
 await "the trend to close" sh -c "! xdotool search --onlyvisible --name '^Trend of counter 1\$'"
 kill -0 "$app" || fail "closing the trend ended the program"

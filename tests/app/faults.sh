@@ -39,8 +39,8 @@ start() {
 
 # The visible window of instance $1 titled exactly $2, once it shows.
 window_of() {
-  local id
-  for _ in $(seq 100); do
+  local id deadline=$((SECONDS + bound))
+  while [ "$SECONDS" -le "$deadline" ]; do
     id=$(xdotool search --all --onlyvisible --pid "$1" --name "^$2\$" 2>/dev/null | head -1) || true
     [ -n "$id" ] && { echo "$id"; return 0; }
     sleep 0.1
@@ -53,7 +53,7 @@ main_window() { window_of "$1" "Input/Output" || fail "no window from instance $
 # Clicks at a point in the window's own coordinates, the window raised first: two instances
 # open at the same place.
 click() {
-  xdotool windowactivate --sync "$1" 2>/dev/null || true
+  xdotool windowactivate --sync "$1" || fail "window $1 could not be brought to the front"
   xdotool mousemove --window "$1" "$2" "$3" click 1
 }
 

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The program on a Linux counter device written as the kernel shows it (ZELKDRV_SYSFS_ROOT), under
 # Xvfb with a window manager, while a feeder moves the device's count: the window's reading and
-# raw count follow the count, and Reset, Swap and a new Multiplier act on it. The INI file the
-# program leaves at Close holds the values the window showed last.
+# raw count follow the count, and Reset, Swap and a new Multiplier act on it. What the window
+# shows is read as a screen reader reads it, and the INI file the program leaves at Close holds
+# the values it showed last.
 # Usage: real_counter.sh PROGRAM DRIVER_LIBRARY
 set -euo pipefail
 # The expectations are written with the C locale's number texts.
@@ -11,7 +12,7 @@ program=$1 library=$2
 
 # shellcheck source=../../tools/xsession.sh
 . "$(dirname "$0")/../../tools/xsession.sh"
-skip_without Xvfb openbox xdotool xprop import compare
+skip_without Xvfb openbox xdotool xprop dbus-daemon dbus-send /usr/libexec/at-spi-bus-launcher
 
 fail() {
   echo "FAIL: $*"
@@ -50,6 +51,7 @@ ini_has() { ini_text | grep -qx "$1"; }
 
 start_xvfb
 start_wm
+start_a11y
 
 start() {
   (cd "$dir" && exec ./countertest >>"$dir/countertest.log" 2>&1) &
@@ -67,11 +69,10 @@ update_on() {
   click 308 96
   await "Update to be stored" ini_has "CBUpdate=1"
 }
-# The reading's panel as it shows now, and whether it shows what it showed at the first start,
-# before the count moved: 0.00.
-reading_shot() { import -window "$window" -crop 112x20+73+2 +repage "$1"; }
-reading_is_zero() {
-  reading_shot "$dir/reading.png" && compare -metric AE "$dir/zero.png" "$dir/reading.png" null:
+# Waits for the window's control named $1 to show $2, through the 500 ms and 300 ms updates.
+shows() { [ "$(shown "$1")" = "$2" ]; }
+await_shown() {
+  shows "$1" "$2" || await "$1 to show $2 (it shows $(shown "$1"))" shows "$1" "$2"
 }
 
 # First run: Swap is checked in a fresh window, so the count's 600 steps up read as -600 times
@@ -81,9 +82,9 @@ start
 grep -q "^zelkdrv: card: $root/bus/counter/devices/counter0 (\"intel-qep\")" "$dir/countertest.log" ||
   fail "the library does not drive the written device"
 update_on
-reading_shot "$dir/zero.png"
 feed 212 800 12
-sleep 1.2 # the 500 ms and 300 ms updates show the count where the feeder left it
+await_shown "Counter 1 reading" -42.86
+await_shown "Raw count" 800
 close
 ini_has "Counter1=-42.86" || fail "the reading did not follow the count"
 ini_has "Phys=800" || fail "the raw count did not follow the count"
@@ -95,7 +96,7 @@ start
 update_on
 feed 810 850 10
 click 132 96 # Reset
-await "Reset to show a reading of 0.00" reading_is_zero
+await_shown "Counter 1 reading" 0.00
 feed 860 900 10
 click 470 12 # Swap
 await "Swap to be stored" ini_has "CBSwapEncoder=0"
@@ -106,7 +107,8 @@ xdotool windowactivate --sync "$keypad"
 xdotool type --delay 60 "2.5"
 xdotool key Return
 await "the Multiplier to be stored" ini_has "Mult=2.500000"
-sleep 1.2
+await_shown "Counter 1 reading" 100.00
+await_shown "Raw count" 990
 close
 ini_has "Counter1=100.00" || fail "Reset, Swap and the Multiplier did not give 100.00"
 ini_has "Phys=990" || fail "the raw count did not follow the count"

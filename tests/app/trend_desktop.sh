@@ -65,11 +65,14 @@ cp "$trend" "$folder/"
 plug 1000
 start "$folder" ZELKDRV_SYSFS_ROOT="$root" ZELKDRV_DEVICE=counter0
 open_trend
+# The timeline: 1.5 s of samples, the device away 2 s, then 1.5 s of samples of the count it came
+# back with, each from the moment the library says so.
 sleep 1.5
 unplug
 await "the library to find the device gone" grep -q "has gone" "$dir/countertest.log"
 sleep 2
 plug 5000
+await "the library to find the device back" grep -q "is back" "$dir/countertest.log"
 sleep 1.5
 # Saved from the keyboard: Alt+S, the file's name, Enter.
 xdotool windowactivate --sync "$trend_window" key alt+s

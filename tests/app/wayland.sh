@@ -4,6 +4,10 @@
 # come back as it was over starts and closes, the trend's too, while the size follows the window.
 # The keypad and Clear's confirmation are tied to the main window (xdg_toplevel.set_parent, read
 # from WAYLAND_DEBUG), and a click on the main window leaves the keypad above it.
+# Every press waits for the program's own wl_pointer.enter and every key for its keyboard focus,
+# both read from its WAYLAND_DEBUG output: weston's X11 backend follows the X pointer only once
+# the pointer has entered weston's window, and Xvfb starts its pointer inside that window, so
+# until the pointer has left it and come back a press goes wherever weston last put it.
 # Usage: wayland.sh PROGRAM DRIVER_LIBRARY TREND_PLUGIN [SCREENSHOT_FOLDER]
 set -euo pipefail
 export LC_ALL=C.UTF-8
@@ -22,6 +26,7 @@ fail() {
   exit 1
 }
 
+# Weston's window is 1024x768 at the top left of a larger X screen: (1270,1010) is outside it.
 start_xvfb 1280x1024
 export XDG_RUNTIME_DIR=$dir/runtime
 mkdir -m 0700 "$XDG_RUNTIME_DIR"
@@ -64,22 +69,64 @@ place() { windows | awk -v t="$1" '{ w = $5; for (i = 6; i <= NF; i++) w = w " "
 # Qt draws the decorations itself: 3 pixels each side and below, a title bar of 30.
 client_size() { read -r l t r b < <(place "$1") && echo "$((r - l - 6))x$((b - t - 33))"; }
 
+# What the program's WAYLAND_DEBUG output says: how many lines match $1, and whether more than $2.
+log=$dir/countertest.log
+seen() { grep -cE "$1" "$log" || true; }
+more() { [ "$(seen "$1")" -gt "$2" ]; }
+enter='wl_pointer@[0-9]+\.enter\('
+release='wl_pointer@[0-9]+\.button\([0-9]+, [0-9]+, 272, 0\)'
+# The pointer at $1 $2 as weston and the program see it: out of weston's window and back in, then
+# the program's own wl_pointer.enter.
+point_at() {
+  local before
+  before=$(seen "$enter")
+  xdotool mousemove 1270 1010
+  xdotool mousemove "$1" "$2"
+  await "the program's wl_pointer.enter at $1,$2" more "$enter" "$before"
+}
+# A click at $1 $2, done once the program has the button's release.
+click_at() {
+  point_at "$1" "$2"
+  local before
+  before=$(seen "$release")
+  xdotool click 1
+  await "the program's wl_pointer.button release at $1,$2" more "$release" "$before"
+}
+# The program's toplevel that last took the title $1, what it is tied to, and its wl_surface.
+toplevel() { sed -n "s|.*xdg_toplevel@\([0-9]*\)\.set_title(\"$1\").*|\1|p" "$log" | tail -1; }
+parent_of() { sed -n "s/.*xdg_toplevel@$1\.set_parent(xdg_toplevel@\([0-9]*\)).*/\1/p" "$log" | tail -1; }
+surface_of() {
+  local xdg
+  xdg=$(sed -n "s/.*xdg_surface@\([0-9]*\)\.get_toplevel(new id xdg_toplevel@$(toplevel "$1")).*/\1/p" "$log" | tail -1)
+  sed -n "s/.*get_xdg_surface(new id xdg_surface@$xdg, wl_surface@\([0-9]*\)).*/\1/p" "$log" | tail -1
+}
+# Whether the window titled $1 has the keyboard: the program's last wl_keyboard event is an
+# enter of its surface.
+keyboard_on() {
+  local surface focus
+  surface=$(surface_of "$1")
+  focus=$(grep -oE 'wl_keyboard@[0-9]+\.(enter\([0-9]+, wl_surface@[0-9]+|leave)' "$log" | tail -1)
+  [ -n "$surface" ] && [ "${focus##*wl_surface@}" = "$surface" ]
+}
+
 # 1. The stored place comes back as it was, over starts and closes, while the size changes.
 printf '[Pos]\r\nFormCounterTest=300,200,640,260\r\nFormTrend=100,50,720,420\r\n' >"$ini"
 start
 [ "$(client_size "Input/Output")" = 640x260 ] || fail "the stored size was not applied: $(client_size "Input/Output")"
-# Larger by the window's corner, as the operator would drag it.
+# Larger by the window's corner, as the operator would drag it: pressed on the corner, the
+# program asks weston to resize it (xdg_toplevel.resize), and the window follows the pointer,
+# 62 by 42 pixels further.
 read -r l t r b < <(place "Input/Output")
-for step in "$((r - 2)) $((b - 2))" "$((r + 30)) $((b + 20))" "$((r + 60)) $((b + 40))"; do
-  # shellcheck disable=SC2086
-  xdotool mousemove $step
-  [ "$step" = "$((r - 2)) $((b - 2))" ] && xdotool mousedown 1
-  sleep 0.2
-done
+point_at $((r - 2)) $((b - 2))
+resizes=$(seen 'xdg_toplevel@[0-9]+\.resize\(')
+xdotool mousedown 1
+await "the program to ask weston to resize its window" more 'xdg_toplevel@[0-9]+\.resize\(' "$resizes"
+xdotool mousemove $((r + 30)) $((b + 20))
+xdotool mousemove $((r + 60)) $((b + 40))
 xdotool mouseup 1
-larger() { [ "$(client_size "Input/Output")" != 640x260 ]; }
-await "the window to be made larger" larger
-size=$(client_size "Input/Output")
+size=702x302
+resized() { [ "$(client_size "Input/Output")" = "$size" ]; }
+await "the window to be made larger, to $size (it is $(client_size "Input/Output"))" resized
 stop
 [ "$(ini_line FormCounterTest)" = "FormCounterTest=300,200,${size/x/,}" ] ||
   fail "closed at $size, the window's bounds were written as $(ini_line FormCounterTest)"
@@ -87,7 +134,9 @@ start
 [ "$(client_size "Input/Output")" = "$size" ] || fail "the size did not come back"
 # The trend keeps its place as well.
 read -r l t _ _ < <(place "Input/Output")
-xdotool mousemove $((l + 60)) $((t + 60)) click 1 key ctrl+t
+click_at $((l + 60)) $((t + 60))
+await "the main window to have the keyboard" keyboard_on "Input/Output"
+xdotool key ctrl+t
 await "the trend" place "Trend of counter 1"
 [ "$(client_size "Trend of counter 1")" = 720x420 ] || fail "the trend's stored size was not applied"
 [ -n "$shots" ] && { sleep 2; import -window root -crop 1024x768+0+0 "$shots/wayland-trend.png"; }
@@ -103,20 +152,18 @@ echo "the stored places came back as they were: $(ini_line FormCounterTest), $(i
 start
 read -r l t _ _ < <(place "Input/Output")
 # Inside the window, below Qt's title bar of 30 pixels and left of 3.
-click_main() { xdotool mousemove $((l + 3 + $1)) $((t + 30 + $2)) click 1; }
+click_main() { click_at $((l + 3 + $1)) $((t + 30 + $2)); }
 click_main 405 14 # the Multiplier
 await "the keypad" place Input
-toplevel() { sed -n "s|.*xdg_toplevel@\([0-9]*\)\.set_title(\"$1\").*|\1|p" "$dir/countertest.log" | tail -1; }
-parent_of() { sed -n "s/.*xdg_toplevel@$1\.set_parent(xdg_toplevel@\([0-9]*\)).*/\1/p" "$dir/countertest.log" | tail -1; }
 main=$(toplevel "Input/Output")
 keypad=$(toplevel Input)
 [ -n "$main" ] && [ "$(parent_of "$keypad")" = "$main" ] ||
   fail "the keypad (xdg_toplevel@$keypad) is not tied to the main window (xdg_toplevel@$main)"
 [ -n "$shots" ] && import -window root -crop 1024x768+0+0 "$shots/wayland-keypad.png"
 click_main 100 150 # on the main window, beside the keypad
-sleep 0.5
 [ "$(windows | head -1 | cut -d' ' -f5-)" = Input ] ||
   fail "a click on the main window put the keypad behind it: $(windows | cut -d' ' -f5- | tr '\n' ,)"
+await "the keypad to have the keyboard" keyboard_on Input
 xdotool key Escape
 no_keypad() { ! place Input; }
 await "the keypad to close" no_keypad
@@ -124,7 +171,10 @@ click_main 294 14 # Clear
 await "the confirmation" place Warning
 confirmation=$(toplevel Warning)
 [ "$(parent_of "$confirmation")" = "$main" ] || fail "the confirmation is not tied to the main window"
+await "the confirmation to have the keyboard" keyboard_on Warning
 xdotool key Escape
+no_confirmation() { ! place Warning; }
+await "the confirmation to close" no_confirmation
 [ -n "$shots" ] && { sleep 0.3; import -window root -crop 1024x768+0+0 "$shots/wayland-window.png"; }
 stop
 echo "the keypad and the confirmation are tied to the main window, and the keypad stays above it"
