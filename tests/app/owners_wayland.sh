@@ -42,51 +42,74 @@ windows() {
     s/.*position: (\([-0-9]*\), \([-0-9]*\)) -> (\([-0-9]*\), \([-0-9]*\)).*/\1 \2 \3 \4/;G;s/\n/ /;p}"
 }
 place() { windows | awk -v t="$1" '{ w = $5; for (i = 6; i <= NF; i++) w = w " " $i } w == t { print $1, $2, $3, $4; f = 1; exit } END { exit !f }'; }
-toplevel() { sed -n "s|.*xdg_toplevel@\([0-9]*\)\.set_title(\"$1\").*|\1|p" "$dir/countertest.log" | tail -1; }
-parent_of() { sed -n "s/.*xdg_toplevel@$1\.set_parent(xdg_toplevel@\([0-9]*\)).*/\1/p" "$dir/countertest.log" | tail -1; }
-entered() { [ "$(grep -c 'wl_pointer@[0-9]*\.enter' "$dir/countertest.log")" -gt "$1" ]; }
-
-# Weston's X11 backend follows the pointer only once it has entered its window: out, then in.
-focus_main() {
-  local l t before
-  read -r l t _ _ < <(place "Input/Output")
-  before=$(grep -c 'wl_pointer@[0-9]*\.enter' "$dir/countertest.log" || true)
-  xdotool mousemove 1200 1000
-  xdotool mousemove $((l + 100)) $((t + 130))
-  await "the pointer on the main window" entered "$before"
+# What the program's WAYLAND_DEBUG output says: how many lines match $1, and whether more than $2.
+log=$dir/countertest.log
+seen() { grep -cE "$1" "$log" || true; }
+more() { [ "$(seen "$1")" -gt "$2" ]; }
+enter='wl_pointer@[0-9]+\.enter\('
+release='wl_pointer@[0-9]+\.button\([0-9]+, [0-9]+, 272, 0\)'
+# A click at $1 $2 as weston and the program see it: the pointer out of weston's window (1024x768
+# at the top left of the X screen) and back in, as weston's X11 backend follows it only then, the
+# program's own wl_pointer.enter, then the button's release.
+click_at() {
+  local before
+  before=$(seen "$enter")
+  xdotool mousemove 1270 1010
+  xdotool mousemove "$1" "$2"
+  await "the program's wl_pointer.enter at $1,$2" more "$enter" "$before"
+  before=$(seen "$release")
   xdotool click 1
+  await "the program's wl_pointer.button release at $1,$2" more "$release" "$before"
 }
+# The program's toplevel that last took the title $1, what it is tied to, and its wl_surface.
+toplevel() { sed -n "s|.*xdg_toplevel@\([0-9]*\)\.set_title(\"$1\").*|\1|p" "$log" | tail -1; }
+parent_of() { sed -n "s/.*xdg_toplevel@$1\.set_parent(xdg_toplevel@\([0-9]*\)).*/\1/p" "$log" | tail -1; }
+surface_of() {
+  local xdg
+  xdg=$(sed -n "s/.*xdg_surface@\([0-9]*\)\.get_toplevel(new id xdg_toplevel@$(toplevel "$1")).*/\1/p" "$log" | tail -1)
+  sed -n "s/.*get_xdg_surface(new id xdg_surface@$xdg, wl_surface@\([0-9]*\)).*/\1/p" "$log" | tail -1
+}
+# Whether the window titled $1 has the keyboard: the program's last wl_keyboard event is an
+# enter of its surface.
+keyboard_on() {
+  local surface focus
+  surface=$(surface_of "$1")
+  focus=$(grep -oE 'wl_keyboard@[0-9]+\.(enter\([0-9]+, wl_surface@[0-9]+|leave)' "$log" | tail -1)
+  [ -n "$surface" ] && [ "${focus##*wl_surface@}" = "$surface" ]
+}
+no_box() { ! place countertest; }
 
 # In a run of the program of its own, saves from the window titled $2, opened by the key $1 on
 # the main window, to $3 where the write fails: the box that says so must be a dialog of that
 # window.
 box_over() {
   (cd "$app_dir" && exec env -u DISPLAY WAYLAND_DEBUG=1 ZELKDRV_DEVICE=sim ./countertest \
-    >"$dir/countertest.log" 2>&1) &
+    >"$log" 2>&1) &
   app=$!
   pids+=("$app")
   await "the main window" place "Input/Output"
-  focus_main
+  local l t box window main
+  read -r l t _ _ < <(place "Input/Output")
+  click_at $((l + 100)) $((t + 130))
+  await "the main window to have the keyboard" keyboard_on "Input/Output"
   xdotool key "$1"
-  await "the window $2" place "$2"
+  await "the window $2 to have the keyboard" keyboard_on "$2"
   xdotool key alt+s
-  await "the file dialog" place "Save as CSV"
+  await "the file dialog to have the keyboard" keyboard_on "Save as CSV"
   xdotool key ctrl+a
   xdotool type --delay 150 "$3"
   xdotool key Return
   await "the error box" place countertest
-  local box window main
   box=$(toplevel countertest) window=$(toplevel "$2") main=$(toplevel "Input/Output")
   [ -n "$window" ] && [ "$(parent_of "$box")" = "$window" ] ||
     fail "the error box (xdg_toplevel@$box) of a failed save from $2 (xdg_toplevel@$window) has the parent xdg_toplevel@$(parent_of "$box") (the main window is xdg_toplevel@$main)"
+  await "the error box to have the keyboard" keyboard_on countertest
   xdotool key Return
   await "the error box to close" no_box
   kill -TERM "$app"
   wait "$app" || fail "the program ended with status $?"
   echo "the error box of a failed save from $2 is a dialog of that window"
 }
-
-no_box() { ! place countertest; }
 
 box_over ctrl+j "Jumps of the raw count" /sys/jumps.csv
 box_over ctrl+t "Trend of counter 1" /sys/trend.csv
