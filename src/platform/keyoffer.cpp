@@ -78,10 +78,6 @@ int KeyIdentity(const QKeyEvent& K) {
 
 class TOffer {
 public:
-  TOffer() {
-    FTimer.setSingleShot(true);
-    QObject::connect(&FTimer, &QTimer::timeout, &FContext, [this] { TimedOut(); });
-  }
   bool Take(QObject* Receiver, QEvent* E);
   void Use(const QString& Name, int Wait, int Stalled) {
     FConnection = Name;
@@ -92,8 +88,7 @@ public:
     FSeen = false;
     FHeld.clear();
     FDown.clear();
-    FWatcher.reset();
-    FWatched.clear();
+    delete FWatcher.data();
   }
 
 private:
@@ -130,9 +125,9 @@ private:
   std::map<int, TDown> FDown;
   uint64_t FLastId = 0;
   QElapsedTimer FClock;
-  QTimer FTimer;
-  std::unique_ptr<QDBusServiceWatcher> FWatcher;
-  QString FWatched;
+  // The timer and the watcher go with the application object, before the bus connections do.
+  QPointer<QTimer> FTimer;
+  QPointer<QDBusServiceWatcher> FWatcher;
   QObject FContext;
 };
 
@@ -147,15 +142,15 @@ bool TOffer::Engaged() const {
 
 // The registry's coming and going on the bus.
 void TOffer::Watch(const QDBusConnection& C) {
-  if (FWatcher && FWatched == C.name())
+  if (FWatcher || !qApp)
     return;
-  FWatched = C.name();
-  FWatcher = std::make_unique<QDBusServiceWatcher>(QStringLiteral("org.a11y.atspi.Registry"), C,
-                                                   QDBusServiceWatcher::WatchForRegistration |
-                                                       QDBusServiceWatcher::WatchForUnregistration);
-  QObject::connect(FWatcher.get(), &QDBusServiceWatcher::serviceUnregistered, &FContext,
+  FWatcher = new QDBusServiceWatcher(QStringLiteral("org.a11y.atspi.Registry"), C,
+                                     QDBusServiceWatcher::WatchForRegistration |
+                                         QDBusServiceWatcher::WatchForUnregistration,
+                                     qApp);
+  QObject::connect(FWatcher, &QDBusServiceWatcher::serviceUnregistered, &FContext,
                    [this] { Gone(); });
-  QObject::connect(FWatcher.get(), &QDBusServiceWatcher::serviceRegistered, &FContext, [this] {
+  QObject::connect(FWatcher, &QDBusServiceWatcher::serviceRegistered, &FContext, [this] {
     if (!FPresent && FSeen)
       std::fprintf(stderr, "countertest: the screen reader's registry is back; keys go to it "
                            "first again\n");
@@ -366,10 +361,17 @@ void TOffer::Arm() {
   for (const auto& Held : FHeld)
     if (Held->State == TState::Waiting && (Next < 0 || Held->Deadline < Next))
       Next = Held->Deadline;
+  if (!FTimer && qApp) {
+    FTimer = new QTimer(qApp);
+    FTimer->setSingleShot(true);
+    QObject::connect(FTimer, &QTimer::timeout, &FContext, [this] { TimedOut(); });
+  }
+  if (!FTimer)
+    return;
   if (Next < 0)
-    FTimer.stop();
+    FTimer->stop();
   else
-    FTimer.start(int(std::max<qint64>(0, Next - FClock.elapsed())));
+    FTimer->start(int(std::max<qint64>(0, Next - FClock.elapsed())));
 }
 
 // Each event leaves the queue before it is delivered: delivering it may open a modal window
