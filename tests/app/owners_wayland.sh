@@ -14,7 +14,7 @@ skip_without Xvfb weston weston-debug xdotool
 
 fail() {
   echo "FAIL: $*"
-  grep -E 'set_title|set_parent|error' "$dir/countertest.log" 2>/dev/null | tail -30 || true
+  grep -vE '^\[|^ *(->|<-)' "$dir/countertest.log" 2>/dev/null | tail -60 || true
   echo "--- weston.log"
   tail -20 "$dir/weston.log"
   exit 1
