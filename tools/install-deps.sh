@@ -36,7 +36,7 @@ if [ "$what" = test ]; then
   packages+=(man-db lintian appstream)
   # The accessibility tests switch Qt's accessibility on through its platform interface; the
   # screen reader's test reads the program through the AT-SPI bus with pyatspi.
-  packages+=(qt6-base-private-dev dbus-daemon at-spi2-core python3-pyatspi)
+  packages+=(qt6-base-private-dev dbus-daemon at-spi2-core python3-pyatspi python3-gi)
   # The screen reader's own test: Orca, speaking through speech-dispatcher and espeak-ng.
   packages+=(orca speech-dispatcher speech-dispatcher-espeak-ng)
   # Clang builds the sanitized suite and the fuzz targets; libFuzzer and the sanitizer runtimes

@@ -264,7 +264,7 @@ void TFormCounterTest::ButtonCloseClick(TObject*) {
 
 // A reload of the card's chips, then both counters and the I/O back on and counter 1 at zero.
 void TFormCounterTest::ButtonClearClick(TObject*) {
-  if (MessageDlg("Sure to clear counter!", mtWarning, mbOKCancel, 0) != mrOk)
+  if (MessageDlg("Sure to clear counter!", mtWarning, mbOKCancel, 0, this) != mrOk)
     return;
   LoadZelkIoCardChips(-1, 0, 0);
   EnableCounter(1, DrvTrue);

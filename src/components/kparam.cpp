@@ -37,7 +37,7 @@ bool TkParam::AskValue() {
     P = Name();
   if (BeforeAsk && !BeforeAsk(this, V))
     return false;
-  if (!InputNumber(P, V, Desim(), FMinValue, FMaxValue))
+  if (!InputNumber(P, V, Desim(), FMinValue, FMaxValue, GetParentForm(this)))
     return false;
   if (AfterAsk && !AfterAsk(this, V))
     return false;

@@ -147,7 +147,7 @@ std::string TFormJumps::Ago(int64_t Ms) {
 void TFormJumps::ButtonClearClick() {
   if (FLog->Size() > 0 &&
       MessageDlg("Sure to clear the log of " + Plural(FLog->Size(), "jump", "jumps") + "?",
-                 mtWarning, mbOKCancel, 0) != mrOk)
+                 mtWarning, mbOKCancel, 0, this) != mrOk)
     return;
   FLog->Clear(FClock());
   LogChanged();

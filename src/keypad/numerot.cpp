@@ -213,7 +213,7 @@ TFormNumerot::TFormNumerot(TComponent* AOwner) : TForm(AOwner) {
 }
 
 bool TFormNumerot::Ask(const std::string& Prompt, double& Value, double MinValue, double MaxValue,
-                       int Desim) {
+                       int Desim, const TForm* Owner) {
   // One question at a time: a second one would take the registers from under the first.
   if (Asking() || Visible())
     throw Exception("The keypad is already open");
@@ -232,7 +232,7 @@ bool TFormNumerot::Ask(const std::string& Prompt, double& Value, double MinValue
   // OK cannot be pressed while the result is out of range; should the dialog close with OK all
   // the same, it shows again with what was typed.
   for (;;) {
-    if (ShowModal() != mrOk)
+    if (ShowModal(Owner) != mrOk)
       return false;
     if (FResult->InRange()) {
       Value = FResult->GetValue();
@@ -440,8 +440,8 @@ void TFormNumerot::FormKeyPress(TObject*, char& Key) {
 }
 
 bool InputNumber(const std::string& Prompt, double& Value, int Desim, double MinValue,
-                 double MaxValue) {
+                 double MaxValue, const TForm* Owner) {
   if (!FormNumerot)
     FormNumerot = CreateFormObject<TFormNumerot>(nullptr);
-  return FormNumerot->Ask(Prompt, Value, MinValue, MaxValue, Desim);
+  return FormNumerot->Ask(Prompt, Value, MinValue, MaxValue, Desim, Owner);
 }

@@ -18,7 +18,9 @@ public:
 
   // Shows the keypad modally, starting from Value; true when the user confirmed a value within
   // MinValue and MaxValue, which is then in Value. Desim decimals are shown for the result.
-  bool Ask(const std::string& Prompt, double& Value, double MinValue, double MaxValue, int Desim);
+  // The keypad is a dialog of Owner's window (none: a window of its own).
+  bool Ask(const std::string& Prompt, double& Value, double MinValue, double MaxValue, int Desim,
+           const TForm* Owner = nullptr);
 
   // The keys. Each ends by bringing the dialog up to date with UpdateDisplay; without a value
   // being asked for (the form shown on its own) they do nothing.
@@ -102,6 +104,7 @@ private:
 extern TFormNumerot* FormNumerot;
 
 // Asks the user for a number on the keypad; true when a value within the limits was confirmed,
-// which is then in Value, false (Value unchanged) when the user cancelled.
+// which is then in Value, false (Value unchanged) when the user cancelled. The keypad is a dialog
+// of the window of Owner, the form that asks.
 bool InputNumber(const std::string& Prompt, double& Value, int Desim, double MinValue,
-                 double MaxValue);
+                 double MaxValue, const TForm* Owner = nullptr);

@@ -209,7 +209,7 @@ public:
     QPointer<QWidget> W = widget();
     QTimer::singleShot(0, W, [W] {
       if (TControl* C = W ? TControl::OfWidget(W) : nullptr)
-        SafeDispatch([C] { C->Activate(); });
+        SafeDispatch(C, [C] { C->Activate(); });
     });
   }
   QStringList keyBindingsForAction(const QString& Name) const override {

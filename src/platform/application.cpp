@@ -51,11 +51,11 @@ extern "C" void OnTerminationSignal(int Signal) {
 
 // A box of the framework's: its text is shown as it is, never read as markup, and Ctrl+C copies
 // its caption and text, as on the framework's own system, for a technician's report. It belongs
-// to the window it comes from (DialogOwner), which the desktop keeps it above.
+// to the window that asked for it (Owner), which the desktop keeps it above and centres it on.
 class TMessageBox : public QMessageBox {
 public:
-  TMessageBox(Icon AIcon, const QString& Title, const QString& Text)
-      : QMessageBox(AIcon, Title, Text, NoButton, DialogOwner()) {
+  TMessageBox(Icon AIcon, const QString& Title, const QString& Text, QWidget* Owner)
+      : QMessageBox(AIcon, Title, Text, NoButton, Owner) {
     setTextFormat(Qt::PlainText);
   }
 
@@ -217,7 +217,7 @@ void TApplication::ForgetForm(TForm* Form) {
     FMainForm = nullptr;
 }
 
-void TApplication::ShowException(const std::string& Message) {
+void TApplication::ShowException(const std::string& Message, TComponent* Source) {
   // A box would hold up the end of a session that asked the program to close.
   if (FCloseRequested) {
     std::fprintf(stderr, "%s\n", Message.c_str());
@@ -227,7 +227,8 @@ void TApplication::ShowException(const std::string& Message) {
     ErrorBoxHook(Message);
     return;
   }
-  auto* Box = new TMessageBox(QMessageBox::Critical, ToQString(Title), ToQString(Message));
+  auto* Box = new TMessageBox(QMessageBox::Critical, ToQString(Title), ToQString(Message),
+                              DialogParentOf(Source));
   Box->setStandardButtons(QMessageBox::Ok);
   TMessageBox::Run(Box);
 }
@@ -260,7 +261,8 @@ void TApplication::ShowPendingErrors() {
     ShowError(Text);
 }
 
-int TApplication::MessageDlg(const std::string& Msg, TMsgDlgType Type, TMsgDlgButtons Buttons) {
+int TApplication::MessageDlg(const std::string& Msg, TMsgDlgType Type, TMsgDlgButtons Buttons,
+                             const TForm* Owner) {
   if (FCloseRequested)
     return mrCancel;
   if (MessageDlgHook)
@@ -268,7 +270,8 @@ int TApplication::MessageDlg(const std::string& Msg, TMsgDlgType Type, TMsgDlgBu
   static const char* const Captions[] = {"Warning", "Error", "Information", "Confirm"};
   static const QMessageBox::Icon Icons[] = {QMessageBox::Warning, QMessageBox::Critical,
                                             QMessageBox::Information, QMessageBox::Question};
-  auto* Box = new TMessageBox(Icons[Type], QString::fromLatin1(Captions[Type]), ToQString(Msg));
+  auto* Box = new TMessageBox(Icons[Type], QString::fromLatin1(Captions[Type]), ToQString(Msg),
+                              Owner ? Owner->DialogParent() : nullptr);
   QPushButton* Ok = nullptr;
   QPushButton* Cancel = nullptr;
   if (Buttons & mbOK)
@@ -284,8 +287,9 @@ int TApplication::MessageDlg(const std::string& Msg, TMsgDlgType Type, TMsgDlgBu
   return Ok && Clicked == Ok ? mrOk : mrCancel;
 }
 
-int MessageDlg(const std::string& Msg, TMsgDlgType Type, TMsgDlgButtons Buttons, int) {
+int MessageDlg(const std::string& Msg, TMsgDlgType Type, TMsgDlgButtons Buttons, int,
+               const TForm* Owner) {
   if (!Application)
     throw Exception("No application object");
-  return Application->MessageDlg(Msg, Type, Buttons);
+  return Application->MessageDlg(Msg, Type, Buttons, Owner);
 }

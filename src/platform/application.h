@@ -52,12 +52,14 @@ public:
 
   std::string Title;
 
-  // The standard error box: the message, an OK button, the error icon, Title as caption.
-  void ShowException(const std::string& Message) override;
+  // The standard error box: the message, an OK button, the error icon, Title as caption; it
+  // belongs to the window of Source (DialogParentOf), none without one.
+  void ShowException(const std::string& Message, TComponent* Source = nullptr) override;
   // For destructors: the box comes after the fact, once the event loop or the shut-down
   // gets to it.
   void ShowExceptionLater(const std::string& Message) override;
-  int MessageDlg(const std::string& Msg, TMsgDlgType Type, TMsgDlgButtons Buttons);
+  int MessageDlg(const std::string& Msg, TMsgDlgType Type, TMsgDlgButtons Buttons,
+                 const TForm* Owner);
 
   // Tests replace the boxes with recorders.
   std::function<void(const std::string& Message)> ErrorBoxHook;
@@ -79,5 +81,6 @@ private:
 extern TApplication* Application;
 
 // The warning dialog: caption "Warning", the warning icon, OK and Cancel. Returns mrOk or
-// mrCancel.
-int MessageDlg(const std::string& Msg, TMsgDlgType Type, TMsgDlgButtons Buttons, int HelpCtx);
+// mrCancel. It belongs to Owner's window, which asks (none: a box of its own).
+int MessageDlg(const std::string& Msg, TMsgDlgType Type, TMsgDlgButtons Buttons, int HelpCtx,
+               const TForm* Owner = nullptr);

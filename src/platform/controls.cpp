@@ -293,7 +293,7 @@ void TControl::WidgetMouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers Mod
     Shift |= ssRight;
   else if (B == mbLeft)
     Shift |= ssLeft;
-  SafeDispatch([&] { OnMouseDown(this, B, Shift, Pos.x(), Pos.y()); });
+  SafeDispatch(this, [&] { OnMouseDown(this, B, Shift, Pos.x(), Pos.y()); });
 }
 
 TWinControl::~TWinControl() {

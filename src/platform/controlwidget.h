@@ -33,7 +33,7 @@ protected:
     Base::mouseReleaseEvent(E);
     if (Click && Control) {
       TControl* C = Control;
-      SafeDispatch([C] { C->Click(); });
+      SafeDispatch(C, [C] { C->Click(); });
     }
     if (FClicksOnRelease)
       E->accept();

@@ -8,7 +8,8 @@
 class TForm;
 
 // The dialog that asks for the name of a file to write: Execute shows it, tied to the window of
-// the form that owns it, and gives true with FileName set when the operator chose a file.
+// the form that owns this component (its owner is passed by the window that opens it, at
+// construction), and gives true with FileName set when the operator chose a file.
 class TSaveDialog : public TComponent {
 public:
   explicit TSaveDialog(TComponent* AOwner) : TComponent(AOwner) {}

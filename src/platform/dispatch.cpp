@@ -7,10 +7,10 @@ namespace {
 TErrorSink* TheSink = nullptr;
 
 // An error box that fails itself still leaves the message on stderr.
-void Route(void (TErrorSink::*Show)(const std::string&), const std::string& Message) noexcept {
+template <class FShow> void Route(FShow&& Show, const std::string& Message) noexcept {
   try {
     if (TheSink) {
-      (TheSink->*Show)(Message);
+      Show(*TheSink);
       return;
     }
   } catch (...) {
@@ -24,10 +24,10 @@ void SetErrorSink(TErrorSink* Sink) {
   TheSink = Sink;
 }
 
-void ShowError(const std::string& Message) noexcept {
-  Route(&TErrorSink::ShowException, Message);
+void ShowError(const std::string& Message, TComponent* Source) noexcept {
+  Route([&](TErrorSink& S) { S.ShowException(Message, Source); }, Message);
 }
 
 void ReportErrorLater(const std::string& Message) noexcept {
-  Route(&TErrorSink::ShowExceptionLater, Message);
+  Route([&](TErrorSink& S) { S.ShowExceptionLater(Message); }, Message);
 }

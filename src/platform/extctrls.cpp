@@ -38,7 +38,7 @@ protected:
   void keyPressEvent(QKeyEvent* E) override {
     if (E->key() == Qt::Key_Space && !E->isAutoRepeat() && Control && Control->CanActivate()) {
       TControl* C = Control;
-      SafeDispatch([C] { C->Activate(); });
+      SafeDispatch(C, [C] { C->Activate(); });
       E->accept();
       return;
     }
@@ -244,7 +244,7 @@ void TTimer::Tick() {
     return;
   FInTick = true;
   const std::shared_ptr<bool> Alive = FAlive;
-  SafeDispatch([this] { OnTimer(this); });
+  SafeDispatch(this, [this] { OnTimer(this); });
   if (*Alive)
     FInTick = false;
 }

@@ -27,13 +27,19 @@ TForm* GetParentForm(const TControl* Control) {
   return dynamic_cast<TForm*>(const_cast<TControl*>(C));
 }
 
-QWidget* DialogOwner(const QWidget* Dialog) {
-  QWidget* Active = QApplication::activeWindow();
-  if (Active && Active != Dialog)
-    return Active;
-  TForm* Main = Host ? Host->MainForm() : nullptr;
-  QWidget* W = Main ? Main->Widget() : nullptr;
-  return W && W != Dialog && W->isVisible() ? W : nullptr;
+QWidget* DialogParentOf(const TComponent* Source) {
+  for (const TComponent* C = Source; C; C = C->Owner()) {
+    if (const auto* Control = dynamic_cast<const TControl*>(C))
+      if (const TForm* F = GetParentForm(Control))
+        return F->DialogParent();
+  }
+  return nullptr;
+}
+
+QWidget* TForm::DialogParent() const {
+  if (Widget()->isVisible())
+    return Widget();
+  return FShownOver && FShownOver->isVisible() ? FShownOver.data() : nullptr;
 }
 
 TForm::TForm(TComponent* AOwner) : TWinControl(AOwner, new TFormWidget) {
@@ -106,7 +112,7 @@ void TForm::SetModalResult(int Value) {
     FModalLoop->exit();
 }
 
-int TForm::ShowModal() {
+int TForm::ShowModal(const TForm* Owner) {
   if (Visible() || FModalLoop)
     throw Exception("Cannot make a visible window modal");
   FModalResult = mrNone;
@@ -116,9 +122,9 @@ int TForm::ShowModal() {
   // with its window.
   if (Widget()->windowType() != Qt::Dialog)
     Widget()->setWindowFlags((Widget()->windowFlags() & ~Qt::WindowType_Mask) | Qt::Dialog);
-  const QWidget* Owner = DialogOwner(Widget());
+  FShownOver = Owner && Owner != this ? Owner->DialogParent() : nullptr;
   Widget()->winId();
-  Widget()->windowHandle()->setTransientParent(Owner ? Owner->windowHandle() : nullptr);
+  Widget()->windowHandle()->setTransientParent(FShownOver ? FShownOver->windowHandle() : nullptr);
   Show();
   if (FModalResult == mrNone) {
     QEventLoop Loop;
@@ -160,7 +166,7 @@ void TForm::Release() {
 
 void TForm::PostClose() {
   QMetaObject::invokeMethod(
-      Widget(), [this] { SafeDispatch([this] { Close(); }); }, Qt::QueuedConnection);
+      Widget(), [this] { SafeDispatch(this, [this] { Close(); }); }, Qt::QueuedConnection);
 }
 
 void TForm::SetActiveControl(TControl* Value) {
@@ -241,7 +247,7 @@ void TForm::RunEvent(const TNotifyEvent& Event) {
   if (!Event)
     return;
   if (!(ComponentState() & csDestroying)) {
-    SafeDispatch([&] { Event(this); });
+    SafeDispatch(this, [&] { Event(this); });
     return;
   }
   try {

@@ -4,6 +4,7 @@
 #include "formwidget.h"
 
 #include <QEventLoop>
+#include <QPointer>
 
 class TButton;
 
@@ -57,7 +58,9 @@ public:
   void BringToFront();
 
   // Shows the form modally until ModalResult becomes non-zero; returns it. Timers go on ticking.
-  int ShowModal();
+  // The form is a dialog of Owner's window, which the desktop keeps it above (none: a window of
+  // its own); the form's position stays its own.
+  int ShowModal(const TForm* Owner = nullptr);
   int ModalResult() const { return FModalResult; }
   void SetModalResult(int Value) override;
   // A modal form closes with mrCancel, the main form ends the application, any other does what
@@ -94,6 +97,10 @@ public:
 
   void ControlDestroying(TControl* C) override;
 
+  // The window that a box or dialog this form asks for belongs to: the form's own while it is
+  // shown, else the window it was last shown over while that is shown, else none.
+  QWidget* DialogParent() const;
+
 protected:
   void BeforeDestruction() override;
   void TextChanged() override;
@@ -109,13 +116,15 @@ private:
   TPosition FPosition = poDesigned;
   bool FShowHint = false;
   bool FKeyPreview = false;
+  QPointer<QWidget> FShownOver;
 };
 
 TForm* GetParentForm(const TControl* Control);
 
-// The window a dialog about to show (Dialog, or one not made yet) belongs to, which the desktop
-// keeps it above: the active window, else the main form while it is shown; none before that.
-QWidget* DialogOwner(const QWidget* Dialog = nullptr);
+// The window that a box or dialog asked for by Source belongs to: the DialogParent of the form
+// Source is on (a control) or belongs to (a timer, a menu, a dialog component); none without one.
+// Never a guess from the active window, which is none just after a file dialog closed.
+QWidget* DialogParentOf(const TComponent* Source);
 
 // Creates a form and then runs its OnCreate, as the framework does after construction.
 template <class T> T* CreateFormObject(TComponent* Owner) {

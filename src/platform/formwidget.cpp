@@ -50,7 +50,7 @@ bool TFormWidget::eventFilter(QObject* Receiver, QEvent* E) {
     const auto* K = static_cast<QKeyEvent*>(E);
     // A key whose handling failed goes no further: a widget must not act on it a second time.
     bool Consumed = true;
-    SafeDispatch([&] { Consumed = F->HandleKey(K->key(), K->modifiers(), CharOf(*K)); });
+    SafeDispatch(Control, [&] { Consumed = F->HandleKey(K->key(), K->modifiers(), CharOf(*K)); });
     return Consumed;
   }
   // Hints show only where the form allows them.
@@ -64,5 +64,5 @@ bool TFormWidget::eventFilter(QObject* Receiver, QEvent* E) {
 void TFormWidget::closeEvent(QCloseEvent* E) {
   E->ignore();
   if (auto* F = dynamic_cast<TFormWindowHost*>(Control))
-    SafeDispatch([F] { F->Close(); });
+    SafeDispatch(Control, [F] { F->Close(); });
 }

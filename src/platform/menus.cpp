@@ -20,7 +20,8 @@ QWidget* FormWidgetOf(const TComponent* Component) {
 
 TMenuItem::TMenuItem(TComponent* AOwner) : TComponent(AOwner), FAction(new QAction) {
   FAction->setShortcutContext(Qt::WindowShortcut);
-  QObject::connect(FAction, &QAction::triggered, [this] { SafeDispatch([this] { Click(); }); });
+  QObject::connect(FAction, &QAction::triggered,
+                   [this] { SafeDispatch(this, [this] { Click(); }); });
   // The shortcut works in the window of the form that owns the menu, whether the menu shows.
   if (QWidget* Form = FormWidgetOf(AOwner))
     Form->addAction(FAction);
@@ -75,6 +76,6 @@ void TPopupMenu::AttachTo(TControl* Control) {
   W->setContextMenuPolicy(Qt::CustomContextMenu);
   QObject::connect(W, &QWidget::customContextMenuRequested, &FContext, [this, W](const QPoint& At) {
     const QPoint Global = W->mapToGlobal(At);
-    SafeDispatch([&] { Popup(Global.x(), Global.y()); });
+    SafeDispatch(this, [&] { Popup(Global.x(), Global.y()); });
   });
 }

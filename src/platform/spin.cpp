@@ -41,7 +41,7 @@ TSpinButton::TSpinButton(TComponent* AOwner) : TWinControl(AOwner, new TControlW
     // each step would otherwise end a held arrow's repeat.
     B->setFocusPolicy(Qt::TabFocus);
     QObject::connect(B, &QToolButton::clicked, [this, Event] {
-      SafeDispatch([this, Event] {
+      SafeDispatch(this, [this, Event] {
         if (this->*Event)
           (this->*Event)(this);
       });

@@ -32,14 +32,14 @@ protected:
                                : checkState() == Qt::PartiallyChecked ? cbGrayed
                                                                       : cbUnchecked;
     if (Now != C->State())
-      SafeDispatch([C, Now] { C->SetState(Now); });
+      SafeDispatch(C, [C, Now] { C->SetState(Now); });
   }
   // The whole control takes the click, not only its box and text.
   bool hitButton(const QPoint& Pos) const override { return rect().contains(Pos); }
   // The control decides the next state, so that the user's click and code share one path.
   void nextCheckState() override {
     if (auto* C = static_cast<TCheckBox*>(Control))
-      SafeDispatch([C] { C->Toggle(); });
+      SafeDispatch(C, [C] { C->Toggle(); });
   }
 };
 
@@ -204,7 +204,7 @@ TButton::TButton(TComponent* AOwner) : TWinControl(AOwner, new TControlWidget<QP
   auto* B = static_cast<QPushButton*>(Widget());
   B->setAutoDefault(false);
   B->resize(75, 25);
-  QObject::connect(B, &QPushButton::clicked, [this] { SafeDispatch([this] { Click(); }); });
+  QObject::connect(B, &QPushButton::clicked, [this] { SafeDispatch(this, [this] { Click(); }); });
 }
 
 void TButton::SetDefault(bool Value) {
@@ -299,7 +299,7 @@ protected:
     // A radio button that answers a press of the mouse is pressed by the space bar alike.
     if (E->key() == Qt::Key_Space && !E->isAutoRepeat() && Control && Control->OnMouseDown) {
       TControl* C = Control;
-      SafeDispatch([C] { C->Activate(); });
+      SafeDispatch(C, [C] { C->Activate(); });
       E->accept();
       return;
     }
@@ -310,7 +310,7 @@ protected:
         (K == Qt::Key_Up || K == Qt::Key_Left || K == Qt::Key_Down || K == Qt::Key_Right)) {
       if (TRadioButton* Next = Neighbour(K == Qt::Key_Down || K == Qt::Key_Right)) {
         Next->Widget()->setFocus(Qt::TabFocusReason);
-        SafeDispatch([Next] { Next->Activate(); });
+        SafeDispatch(Next, [Next] { Next->Activate(); });
       }
       E->accept();
       return;
@@ -374,7 +374,7 @@ TRadioButton::TRadioButton(TComponent* AOwner) : TWinControl(AOwner, new TRadioB
   QObject::connect(R, &QRadioButton::toggled,
                    [R](bool On) { R->setFocusPolicy(On ? Qt::StrongFocus : Qt::ClickFocus); });
   // A click by the mouse or the space bar checks it first, then runs OnClick.
-  QObject::connect(R, &QRadioButton::clicked, [this] { SafeDispatch([this] { Click(); }); });
+  QObject::connect(R, &QRadioButton::clicked, [this] { SafeDispatch(this, [this] { Click(); }); });
   Widget()->resize(113, 17);
   SetParentColor(true);
 }

@@ -8,6 +8,9 @@ copy of the program on the simulated card. Keys go in as a keyboard types them (
 xdotool), two seconds apart, as Orca takes two presses within its double-press time for one
 double press. What Orca spoke and which keys it received come from its debug log.
 
+Midway the registry stalls (stopped for the program's wait of 5 s): the key it left reaches the
+keypad, and once it answers again Orca has every key first, KP_Enter included.
+
 Orca is started from its Python module, not from its start script: the script looks for another
 Orca of the user by process name and exits if it finds one (and --replace would end it), which
 a test must never do to a user's own screen reader.
@@ -18,6 +21,7 @@ Exit status: 0 passed, 1 failed, 77 skipped (a tool is missing).
 import os
 import re
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -108,8 +112,13 @@ class Orca:
 
 
 class Session:
-    def __init__(self, env, orca, app, folder):
+    def __init__(self, env, orca, app, folder, registryd):
         self.env, self.orca, self.app, self.folder = env, orca, app, folder
+        self.registryd, self.log = registryd, os.path.join(folder, "countertest.log")
+
+    def said(self):
+        with open(self.log, errors="replace") as f:
+            return f.read()
 
     def key(self, name):
         subprocess.run(["xdotool", "key", name], env=self.env, check=True)
@@ -186,6 +195,35 @@ def check(s):
     s.key("Escape")
     s.gone("Input")
 
+    # A registry that stalls: a key it leaves unanswered for 5 s goes to the keypad; once it
+    # answers again the screen reader has every key first, KP_Enter included, which is Orca's
+    # "where am I" and must not press OK even when Orca answers it late.
+    s.key("space")
+    s.window("Input")
+    os.kill(s.registryd.pid, signal.SIGSTOP)
+    try:
+        subprocess.run(["xdotool", "key", "4"], env=s.env, check=True)
+        until(lambda: "did not answer a key" in s.said(), 15, sleep,
+              "the program to say that the registry did not answer")
+    finally:
+        os.kill(s.registryd.pid, signal.SIGCONT)
+    sleep(KEY_GAP)
+    m = orca.mark()
+    for k in ("x", "2", "equal"):
+        s.key(k)
+    s.heard(m, "8.000000", what="4 (through the stall), x, 2, =")
+    m = orca.mark()
+    s.key("KP_Enter")
+    if "KP_Enter" not in orca.pressed(m):
+        raise Failed("after the stall, Orca did not receive KP_Enter")
+    s.window("Input")
+    s.heard(m, "OK", "8.000000", what="where am I on the keypad after the stall")
+    s.key("Escape")
+    s.gone("Input")
+    said = s.said()
+    if said.count("did not answer") != 1 or "keyEventError" in said:
+        raise Failed("the program said of the stall:\n%s" % said)
+
     # Flat review of the tool bar reads the captions beside their values; leaving it.
     m = orca.mark()
     s.key("KP_Up")
@@ -227,6 +265,7 @@ def main():
     orca = None
     try:
         env, _, _ = start_desktop(procs, folder)
+        registryd = next(p for p in procs.started if p.args[0] == REGISTRYD)
         orca = Orca(procs, env, folder)
         for f in (program, library, trend):
             shutil.copy(f, folder)
@@ -235,7 +274,7 @@ def main():
         with open(log, "w") as out:
             app = procs.start([os.path.join(folder, "countertest")], cwd=folder, env=app_env,
                               stdout=out, stderr=out)
-        check(Session(env, orca, app, folder))
+        check(Session(env, orca, app, folder, registryd))
         say("PASS")
         return 0
     except Failed as e:

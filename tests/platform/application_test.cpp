@@ -138,36 +138,6 @@ TEST_F(ApplicationTest, BoxesShowTheirTextAsPlainText) {
   MessageDlg(Marked.toStdString(), mtWarning, mbOKCancel, 0);
 }
 
-// A box belongs to the window it comes from: the active one (a modal form's too), else the main
-// form while it is shown; before that, none.
-TEST_F(ApplicationTest, ABoxBelongsToTheWindowItComesFrom) {
-  App.ErrorBoxHook = nullptr;
-  const int Ready = 3;
-  QWidget* Owner = nullptr;
-  const auto Record = [&](QMessageBox* Box) { Owner = Box->parentWidget(); };
-  const auto ErrorBox = [&] {
-    Owner = reinterpret_cast<QWidget*>(1);
-    AnswerNextBoxAfterTicks("OK", Ready, Record);
-    SafeDispatch([] { throw Exception("IO-card not loaded!"); });
-    return Owner;
-  };
-  EXPECT_EQ(ErrorBox(), nullptr);
-  TForm* Main = nullptr;
-  App.CreateForm(Main);
-  EXPECT_EQ(ErrorBox(), nullptr); // made, not shown
-  Main->Show();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(Main->Widget()));
-  EXPECT_EQ(ErrorBox(), Main->Widget());
-  Form->Show();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(Form->Widget()));
-  AnswerNextBoxAfterTicks("Cancel", Ready, Record);
-  MessageDlg("Sure to clear counter!", mtWarning, mbOKCancel, 0);
-  EXPECT_EQ(Owner, Form->Widget());
-  Form->Hide();
-  QApplication::setActiveWindow(nullptr);
-  EXPECT_EQ(ErrorBox(), Main->Widget());
-}
-
 // Ctrl+C on a box copies its caption and text, as on the framework's own system: a technician
 // pastes the message into a report.
 TEST_F(ApplicationTest, CtrlCOnABoxCopiesItsCaptionAndText) {

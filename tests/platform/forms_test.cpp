@@ -425,33 +425,31 @@ TEST_F(FormsTest, CloseHidesOrFreesTheFormAsOnCloseSays) {
   QTest::qWait(10);
 }
 
-// A modal form belongs to the window it comes from, so that the desktop keeps it above that
-// window: the active window when it shows, else the main form while that is shown; it is set at
-// every show, as one dialog object serves several windows.
-TEST_F(FormsTest, AModalFormIsTransientForTheWindowItComesFrom) {
+// A modal form belongs to the window that shows it, so that the desktop keeps it above that
+// window: the owner is given at every show, as one dialog object serves several windows, and the
+// active window has no say.
+TEST_F(FormsTest, AModalFormIsTransientForTheWindowThatShowsIt) {
   TForm* Main = nullptr;
   App.CreateForm(Main);
   auto* Other = new TForm(&App);
   auto* Dialog = CreateFormObject<TDialogForm>(nullptr);
-  const auto OwnerWhenShown = [&] {
+  const auto OwnerWhenShownBy = [&](const TForm* By) {
     QWindow* Owner = reinterpret_cast<QWindow*>(1);
     QTimer::singleShot(0, Dialog->Widget(), [&] {
       EXPECT_EQ(Dialog->Widget()->windowHandle()->type(), Qt::Dialog);
       Owner = Dialog->Widget()->windowHandle()->transientParent();
       Dialog->SetModalResult(mrCancel);
     });
-    Dialog->ShowModal();
+    Dialog->ShowModal(By);
     return Owner;
   };
-  EXPECT_EQ(OwnerWhenShown(), nullptr); // no window shown yet
   Main->Show();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(Main->Widget()));
-  EXPECT_EQ(OwnerWhenShown(), Main->Widget()->windowHandle());
   Other->Show();
   ASSERT_TRUE(QTest::qWaitForWindowActive(Other->Widget()));
-  EXPECT_EQ(OwnerWhenShown(), Other->Widget()->windowHandle());
+  EXPECT_EQ(OwnerWhenShownBy(Main), Main->Widget()->windowHandle());
+  EXPECT_EQ(OwnerWhenShownBy(Other), Other->Widget()->windowHandle());
+  EXPECT_EQ(OwnerWhenShownBy(nullptr), nullptr);
   Other->Hide();
-  QApplication::setActiveWindow(nullptr);
-  EXPECT_EQ(OwnerWhenShown(), Main->Widget()->windowHandle());
+  EXPECT_EQ(OwnerWhenShownBy(Other), nullptr); // a hidden window holds no dialog
   TComponent::Free(Dialog);
 }
