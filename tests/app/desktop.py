@@ -1,5 +1,5 @@
 """The desktop the tests of the real program run it on, each process of its own: Xvfb, a session
-bus, openbox, the accessibility bus and its registry; and what they share to wait, to read a
+bus, openbox, and where asked the accessibility bus and its registry; and what they share to wait, to read a
 line from a process and to end every process they started by its id.
 """
 import os
@@ -97,8 +97,9 @@ def until(test, seconds, pump, what):
         pump(0.02)
 
 
-def start_desktop(procs, folder):
-    """Xvfb, a session bus, openbox, the accessibility bus and registry; their environment."""
+def start_x(procs, folder):
+    """Xvfb, a private session bus (without any accessibility service) and openbox; their
+    environment."""
     env = {k: v for k, v in os.environ.items()
            if k not in ("DBUS_SESSION_BUS_ADDRESS", "AT_SPI_BUS_ADDRESS", "DISPLAY",
                         "WAYLAND_DISPLAY", "QT_QPA_PLATFORM")}
@@ -118,6 +119,16 @@ def start_desktop(procs, folder):
     os.close(w)
     env["DBUS_SESSION_BUS_ADDRESS"] = line_from(r, 10, "the session bus")
     procs.start(["openbox", "--sm-disable"], env=env)
+    until(lambda: "window id" in subprocess.run(
+        ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=env, capture_output=True,
+        text=True).stdout, 10, time.sleep, "the window manager")
+    return env
+
+
+def start_desktop(procs, folder):
+    """start_x's desktop with the accessibility bus and its registry; their environment, the
+    accessibility bus's address and a connection to it."""
+    env = start_x(procs, folder)
     procs.start([LAUNCHER, "--launch-immediately"], env=env)
 
     from gi.repository import Gio, GLib
@@ -137,7 +148,4 @@ def start_desktop(procs, folder):
     procs.start([REGISTRYD], env=env)
     a11y = Gio.DBusConnection.new_for_address_sync(address, flags, None, None)
     until(lambda: owned(a11y, "org.a11y.atspi.Registry"), 10, time.sleep, "the registry")
-    until(lambda: "window id" in subprocess.run(
-        ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=env, capture_output=True,
-        text=True).stdout, 10, time.sleep, "the window manager")
     return env, address, a11y

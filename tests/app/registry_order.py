@@ -21,39 +21,13 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from desktop import Failed, Processes, line_from, say, until  # noqa: E402
+from desktop import Failed, Processes, say, start_x, until  # noqa: E402
 
 KEY_GAP = 0.15  # s: a person's speed
 ORIGINAL = "0.071439"
 
 # The keypad's keys, by the middle of each, in its client area.
 KEYPAD = {"OK": (358, 375), "=": (358, 311)}
-
-
-def start_x(procs, folder):
-    """Xvfb, a private session bus (without any accessibility service) and openbox."""
-    env = {k: v for k, v in os.environ.items()
-           if k not in ("DBUS_SESSION_BUS_ADDRESS", "AT_SPI_BUS_ADDRESS", "DISPLAY",
-                        "WAYLAND_DISPLAY", "QT_QPA_PLATFORM")}
-    runtime = os.path.join(folder, "run")
-    os.mkdir(runtime, 0o700)
-    env.update(XDG_RUNTIME_DIR=runtime, HOME=folder)
-    r, w = os.pipe()
-    procs.start(["Xvfb", "-displayfd", str(w), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
-                 "-noreset"], pass_fds=(w,), env=env)
-    os.close(w)
-    env["DISPLAY"] = ":" + line_from(r, 10, "Xvfb")
-    r, w = os.pipe()
-    procs.start(["dbus-daemon", "--session", "--nofork", "--nopidfile",
-                 "--address=unix:dir=" + runtime, "--print-address=%d" % w], pass_fds=(w,),
-                env=env)
-    os.close(w)
-    env["DBUS_SESSION_BUS_ADDRESS"] = line_from(r, 10, "the session bus")
-    procs.start(["openbox", "--sm-disable"], env=env)
-    until(lambda: "window id" in subprocess.run(
-        ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=env, capture_output=True,
-        text=True).stdout, 10, time.sleep, "the window manager")
-    return env
 
 
 class Program:

@@ -5,9 +5,7 @@
 # The keypad and Clear's confirmation are tied to the main window (xdg_toplevel.set_parent, read
 # from WAYLAND_DEBUG), and a click on the main window leaves the keypad above it.
 # Every press waits for the program's own wl_pointer.enter and every key for its keyboard focus,
-# both read from its WAYLAND_DEBUG output: weston's X11 backend follows the X pointer only once
-# the pointer has entered weston's window, and Xvfb starts its pointer inside that window, so
-# until the pointer has left it and come back a press goes wherever weston last put it.
+# both read from its WAYLAND_DEBUG output (tools/weston-session.sh says why).
 # Usage: wayland.sh PROGRAM DRIVER_LIBRARY TREND_PLUGIN [SCREENSHOT_FOLDER]
 set -euo pipefail
 export LC_ALL=C.UTF-8
@@ -15,6 +13,8 @@ program=$1 library=$2 trend=$3 shots=${4:-}
 
 # shellcheck source=../../tools/xsession.sh
 . "$(dirname "$0")/../../tools/xsession.sh"
+# shellcheck source=../../tools/weston-session.sh
+. "$(dirname "$0")/../../tools/weston-session.sh"
 skip_without Xvfb weston weston-debug xdotool import
 
 fail() {
@@ -26,16 +26,7 @@ fail() {
   exit 1
 }
 
-# Weston's window is 1024x768 at the top left of a larger X screen: (1270,1010) is outside it.
-start_xvfb 1280x1024
-export XDG_RUNTIME_DIR=$dir/runtime
-mkdir -m 0700 "$XDG_RUNTIME_DIR"
-export WAYLAND_DISPLAY=countertest-test
-# --debug: weston-debug's scene graph gives each window's place and the stacking order.
-weston --backend=x11-backend.so --use-pixman --socket="$WAYLAND_DISPLAY" --idle-time=0 \
-  --width=1024 --height=768 --debug >"$dir/weston.log" 2>&1 &
-pids+=($!)
-await "weston" test -S "$XDG_RUNTIME_DIR/$WAYLAND_DISPLAY"
+start_weston countertest-test
 
 app_dir=$dir/app
 mkdir "$app_dir"
@@ -45,68 +36,10 @@ cp "$trend" "$app_dir/"
 ini=$app_dir/countertest.ini
 ini_line() { tr -d '\r' <"$ini" | grep -E "^$1=" || true; }
 
-# The program on Wayland alone: without DISPLAY it cannot fall back to X.
-start() {
-  (cd "$app_dir" && exec env -u DISPLAY WAYLAND_DEBUG=1 ZELKDRV_DEVICE=sim ./countertest \
-    >"$dir/countertest.log" 2>&1) &
-  app=$!
-  pids+=("$app")
-  await "the main window" place "Input/Output"
-}
+start() { start_on_weston "$app_dir"; }
 stop() {
   kill -TERM "$app"
   wait "$app" || fail "the program ended with status $?"
-}
-
-# The windows of the program, topmost first, as weston stacks them: "left top right bottom title".
-windows() {
-  weston-debug scene-graph 2>/dev/null | sed -n "/top-level window '.*' of countertest/{
-    s/.*top-level window '\(.*\)' of countertest.*/\1/;h;n
-    s/.*position: (\([-0-9]*\), \([-0-9]*\)) -> (\([-0-9]*\), \([-0-9]*\)).*/\1 \2 \3 \4/;G;s/\n/ /;p}"
-}
-# The place of the window titled $1: left top right bottom, decorations included.
-place() { windows | awk -v t="$1" '{ w = $5; for (i = 6; i <= NF; i++) w = w " " $i } w == t { print $1, $2, $3, $4; f = 1; exit } END { exit !f }'; }
-# Qt draws the decorations itself: 3 pixels each side and below, a title bar of 30.
-client_size() { read -r l t r b < <(place "$1") && echo "$((r - l - 6))x$((b - t - 33))"; }
-
-# What the program's WAYLAND_DEBUG output says: how many lines match $1, and whether more than $2.
-log=$dir/countertest.log
-seen() { grep -cE "$1" "$log" || true; }
-more() { [ "$(seen "$1")" -gt "$2" ]; }
-enter='wl_pointer@[0-9]+\.enter\('
-release='wl_pointer@[0-9]+\.button\([0-9]+, [0-9]+, 272, 0\)'
-# The pointer at $1 $2 as weston and the program see it: out of weston's window and back in, then
-# the program's own wl_pointer.enter.
-point_at() {
-  local before
-  before=$(seen "$enter")
-  xdotool mousemove 1270 1010
-  xdotool mousemove "$1" "$2"
-  await "the program's wl_pointer.enter at $1,$2" more "$enter" "$before"
-}
-# A click at $1 $2, done once the program has the button's release.
-click_at() {
-  point_at "$1" "$2"
-  local before
-  before=$(seen "$release")
-  xdotool click 1
-  await "the program's wl_pointer.button release at $1,$2" more "$release" "$before"
-}
-# The program's toplevel that last took the title $1, what it is tied to, and its wl_surface.
-toplevel() { sed -n "s|.*xdg_toplevel@\([0-9]*\)\.set_title(\"$1\").*|\1|p" "$log" | tail -1; }
-parent_of() { sed -n "s/.*xdg_toplevel@$1\.set_parent(xdg_toplevel@\([0-9]*\)).*/\1/p" "$log" | tail -1; }
-surface_of() {
-  local xdg
-  xdg=$(sed -n "s/.*xdg_surface@\([0-9]*\)\.get_toplevel(new id xdg_toplevel@$(toplevel "$1")).*/\1/p" "$log" | tail -1)
-  sed -n "s/.*get_xdg_surface(new id xdg_surface@$xdg, wl_surface@\([0-9]*\)).*/\1/p" "$log" | tail -1
-}
-# Whether the window titled $1 has the keyboard: the program's last wl_keyboard event is an
-# enter of its surface.
-keyboard_on() {
-  local surface focus
-  surface=$(surface_of "$1")
-  focus=$(grep -oE 'wl_keyboard@[0-9]+\.(enter\([0-9]+, wl_surface@[0-9]+|leave)' "$log" | tail -1)
-  [ -n "$surface" ] && [ "${focus##*wl_surface@}" = "$surface" ]
 }
 
 # 1. The stored place comes back as it was, over starts and closes, while the size changes.
