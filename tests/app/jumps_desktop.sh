@@ -58,7 +58,7 @@ clicked=$(now)
 xdotool windowactivate --sync "$jumps" key alt+s
 dialog=$(window_named "Save as CSV") || fail "Alt+S opened no file dialog"
 xdotool windowactivate --sync "$dialog" key ctrl+a
-xdotool type --delay 20 "$dir/jumps.csv"
+xdotool type --delay 150 "$dir/jumps.csv"
 xdotool key Return
 await "the export" test -s "$dir/jumps.csv"
 

@@ -78,7 +78,7 @@ sleep 1.5
 xdotool windowactivate --sync "$trend_window" key alt+s
 dialog=$(window_named "Save as CSV") || fail "Alt+S opened no file dialog"
 xdotool windowactivate --sync "$dialog" key ctrl+a
-xdotool type --delay 20 "$dir/gone.csv"
+xdotool type --delay 150 "$dir/gone.csv"
 xdotool key Return
 await "the export" test -s "$dir/gone.csv"
 # The longest time between two rows is the card's absence, 2 s and more; the rows after it read
