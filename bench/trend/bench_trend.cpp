@@ -59,6 +59,8 @@ public:
     FForm->TimerSample->SetEnabled(false);
     FForm->TimerRedraw->SetEnabled(false);
     FForm->SetSpan(Span);
+    // Its first size, whatever an earlier run kept.
+    FForm->SetBounds(240, 180, 720, 420);
     FForm->Show();
     if (!QTest::qWaitForWindowExposed(FForm->Widget()))
       std::fprintf(stderr, "the trend window was not shown\n");
