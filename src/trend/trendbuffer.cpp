@@ -79,11 +79,20 @@ TTrendStats TTrendBuffer::Speed(double Span, double End) const {
   return StatsOf(Span, End, [](const TTrendSample& S) { return S.Speed; });
 }
 
+std::pair<uint64_t, uint64_t> TTrendBuffer::JumpNumbers(double Span, double End) const {
+  const auto First = std::partition_point(FJumps.begin(), FJumps.end(),
+                                          [&](const TTrendJump& J) { return J.From < End - Span; });
+  const auto Last =
+      std::partition_point(First, FJumps.end(), [&](const TTrendJump& J) { return J.Time <= End; });
+  const uint64_t Oldest = OldestJump();
+  return {Oldest + uint64_t(First - FJumps.begin()), Oldest + uint64_t(Last - FJumps.begin())};
+}
+
 std::vector<TTrendJump> TTrendBuffer::Jumps(double Span, double End) const {
+  const auto [First, Last] = JumpNumbers(Span, End);
   std::vector<TTrendJump> Out;
-  for (const TTrendJump& J : FJumps)
-    if (J.From >= End - Span && J.Time <= End)
-      Out.push_back(J);
+  for (uint64_t N = First; N < Last; ++N)
+    Out.push_back(Jump(N));
   return Out;
 }
 

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <utility>
 #include <vector>
 
 // One sample of counter 1, taken through the driver's functions.
@@ -64,6 +65,8 @@ public:
   TTrendStats Speed(double Span, double End) const;
   // The jumps both of whose samples lie within the span ending at End, oldest first.
   std::vector<TTrendJump> Jumps(double Span, double End) const;
+  // Their numbers: the first, and the one after the last.
+  std::pair<uint64_t, uint64_t> JumpNumbers(double Span, double End) const;
   // The samples of the span ending at End, alone.
   TTrendBuffer Copy(double Span, double End) const;
 
