@@ -75,6 +75,65 @@ private:
   QPixmap FPicture;
 };
 
+// The jumps' lines as the graph draws impulses, each column of pixels once, and each run of
+// columns that all have a line as copies of one line: on a fast axis, with a jump at nearly every
+// sample, the lines are as many as the samples and cover most of the plot.
+class TJumpGraph : public QCPGraph {
+public:
+  using QCPGraph::QCPGraph;
+
+protected:
+  void drawImpulsePlot(QCPPainter* Painter, const QVector<QPointF>& Lines) const override {
+    // Logical coordinates to the buffer's pixels, the device pixel ratio's scale included.
+    const QTransform Device = Painter->deviceTransform();
+    // Pixels of a cosmetic pen only: an export at another scale widens the pen.
+    if (Lines.size() < 2 || Painter->antialiasing() || Device.type() > QTransform::TxScale ||
+        !Painter->pen().isCosmetic() || Painter->pen().style() == Qt::NoPen ||
+        Painter->modes().testFlag(QCPPainter::pmVectorized)) {
+      QCPGraph::drawImpulsePlot(Painter, Lines);
+      return;
+    }
+    // Every line runs between the same two heights (the mark axis's 0 and 1): drawn once alone,
+    // at the left of a picture one pixel wide, it gives every line's pixels. A line falls in the
+    // column its device x lies in.
+    const QPointF Ends[2] = {Device.map(Lines[0]), Device.map(Lines[1])};
+    const int Top = int(std::floor(std::min(Ends[0].y(), Ends[1].y()))) - 1;
+    const int Bottom = int(std::ceil(std::max(Ends[0].y(), Ends[1].y()))) + 1;
+    QImage Column(1, Bottom - Top, QImage::Format_ARGB32_Premultiplied);
+    Column.fill(Qt::transparent);
+    {
+      QPainter Line(&Column);
+      QPen Pen = Painter->pen();
+      Pen.setCapStyle(Qt::FlatCap); // as the graph's: no line reaches beyond the zero line
+      Line.setPen(Pen);
+      Line.setRenderHints(Painter->renderHints());
+      Line.setTransform(Device * QTransform::fromTranslate(0, -Top));
+      const double X = Device.inverted().map(QPointF(0.5, 0)).x();
+      Line.drawLine(QPointF(X, Lines[0].y()), QPointF(X, Lines[1].y()));
+    }
+    Painter->save();
+    Painter->setWorldTransform(Device.inverted() * Painter->worldTransform()); // in pixels
+    const auto DrawRun = [&](int From, int To) {
+      Painter->drawImage(QRect(From, Top, To - From, Column.height()), Column);
+    };
+    int RunFrom = 0, RunTo = 0; // columns, the last one excluded
+    for (qsizetype I = 0; I + 1 < Lines.size(); I += 2) {
+      const int X = int(std::floor(Device.map(Lines[I]).x()));
+      if (X >= RunFrom && X < RunTo)
+        continue;
+      if (X != RunTo) {
+        if (RunTo > RunFrom)
+          DrawRun(RunFrom, RunTo);
+        RunFrom = X;
+      }
+      RunTo = X + 1;
+    }
+    if (RunTo > RunFrom)
+      DrawRun(RunFrom, RunTo);
+    Painter->restore();
+  }
+};
+
 } // namespace
 
 TTrendPlot::TTrendPlot(TComponent* AOwner) : TControl(AOwner, new QCustomPlot) {
@@ -102,7 +161,7 @@ TTrendPlot::TTrendPlot(TComponent* AOwner) : TControl(AOwner, new QCustomPlot) {
   QCPAxis* MarkAxis = P->axisRect()->addAxis(QCPAxis::atRight);
   MarkAxis->setVisible(false);
   MarkAxis->setRange(0, 1);
-  QCPGraph* Jumps = P->addGraph(P->xAxis, MarkAxis);
+  auto* Jumps = new TJumpGraph(P->xAxis, MarkAxis);
   Jumps->setName(QStringLiteral("Jump of the raw count"));
   Jumps->setLineStyle(QCPGraph::lsImpulse);
   Jumps->setPen(QPen(JumpColour, 0, Qt::DashLine));
