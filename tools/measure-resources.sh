@@ -137,6 +137,7 @@ start_case() {
   mkdir "$copy"
   cp "$build/countertest" "$build/libzelkdrv.so" "$trend_plugin" "$copy/"
   [ "$span" = 0 ] || printf '[Trend]\r\nSpan=%s\r\n' "$span" >"$copy/countertest.ini"
+  rm -f "$dir/display" # else the display read may be the last one's
   start_xvfb
   if [ "$rate" = sim ]; then
     "$copy/countertest" >>"$copy/log" 2>&1 &
