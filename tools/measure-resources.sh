@@ -3,10 +3,15 @@
 # from the same Release build, under Xvfb (and, for comparison, the bare window with one line of
 # text): the time from start to the window mapped, the resident
 # memory once it is up, and the CPU it uses while idle (countertest with Update on, on the
-# simulated card). Prints each figure and the ratio to the bare window. Then, unless
-# TREND_SECONDS is 0, the cost of the trend open at the span TREND_SPAN (default 300, the
-# longest): countertest with the trend open for TREND_SECONDS (default 320, so that the span's
-# samples are there), then its memory and its CPU over IDLE_SECONDS.
+# simulated card). Prints each figure and the ratio to the bare window; BARE=0 leaves this out.
+# Then, unless TREND_SECONDS is 0, the cost of the trend, side by side: on each axis of
+# TREND_RATES (counts a second; "sim" is the simulated card's own, 250), the program without the
+# trend and with it open at each span of TREND_SPANS, all running at once, each a copy of its
+# own on a display of its own with Update on, so that the load of the machine falls on all
+# alike. After TREND_SECONDS (default 320, so that the longest span's samples are there), the
+# CPU each takes over TREND_ROUNDS periods of TREND_IDLE_SECONDS, as the median and the range of
+# the periods, the trend's own share (with it less without it, period by period) and the
+# resident memory.
 # Usage: tools/measure-resources.sh [BUILD_DIR] (default build-rel, built when missing)
 set -euo pipefail
 # The expectations are written with the C locale's number texts.
@@ -17,14 +22,19 @@ build=${1:-build-rel}
 runs=${RUNS:-7}
 idle_seconds=${IDLE_SECONDS:-10}
 trend_seconds=${TREND_SECONDS:-320}
-trend_span=${TREND_SPAN:-300}
+trend_spans=${TREND_SPANS:-10 30 60 300}
+trend_rates=${TREND_RATES:-sim 20000}
+trend_rounds=${TREND_ROUNDS:-3}
+trend_idle_seconds=${TREND_IDLE_SECONDS:-20}
+bare=${BARE:-1}
 
 for tool in Xvfb xdotool; do
   command -v "$tool" >/dev/null || { echo "$tool is needed (tools/install-deps.sh)"; exit 1; }
 done
-if [ ! -x "$build/countertest" ] || [ ! -x "$build/bench/resources/bare_window" ]; then
+if [ ! -x "$build/countertest" ] || [ ! -f "$build/libcountertest-trend.so" ] ||
+  { [ "$bare" = 1 ] && [ ! -x "$build/bench/resources/bare_window" ]; }; then
   cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-  cmake --build "$build" --target countertest bare_window
+  cmake --build "$build" --target countertest countertest-trend bare_window
 fi
 trend_plugin="$build/libcountertest-trend.so"
 
@@ -78,6 +88,7 @@ fresh_display() {
 }
 
 declare -A start rss cpu
+[ "$bare" = 1 ] || programs=()
 for name in "${programs[@]}"; do
   fresh_display
   : >"$dir/times"
@@ -106,6 +117,7 @@ for name in "${programs[@]}"; do
   wait "$pid" 2>/dev/null || true
 done
 
+if [ "$bare" = 1 ]; then
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", (b > 0 ? a / b : 0)}'; }
 echo "Measured under Xvfb, $runs starts each (median), idle CPU over ${idle_seconds} s:"
 echo
@@ -114,25 +126,75 @@ echo "|---|---|---|---|---|---|"
 echo "| start to window mapped | ${start[bare]} ms | ${start[text]} ms | ${start[countertest]} ms | $(ratio "${start[countertest]}" "${start[bare]}") | 1.2 |"
 echo "| resident memory | ${rss[bare]} KiB | ${rss[text]} KiB | ${rss[countertest]} KiB | $(ratio "${rss[countertest]}" "${rss[bare]}") | 1.1 |"
 echo "| CPU while idle (Update on) | ${cpu[bare]} % | ${cpu[text]} % | ${cpu[countertest]} % | | below 0.5 % |"
+fi
 
-# The trend open at its longest span, once its samples fill it.
+# The trend, side by side with the program without it. Each copy is started on a display of its
+# own with Update on; with a span, its trend is opened with Ctrl+T.
+declare -A case_pid case_rss
+cases=()
+start_case() {
+  local rate=$1 span=$2 copy="$dir/case-$1-$2" window
+  mkdir "$copy"
+  cp "$build/countertest" "$build/libzelkdrv.so" "$trend_plugin" "$copy/"
+  [ "$span" = 0 ] || printf '[Trend]\r\nSpan=%s\r\n' "$span" >"$copy/countertest.ini"
+  rm -f "$dir/display" # else the display read may be the last one's
+  start_xvfb
+  if [ "$rate" = sim ]; then
+    "$copy/countertest" >>"$copy/log" 2>&1 &
+  else
+    ZELKDRV_RATE=$rate "$copy/countertest" >>"$copy/log" 2>&1 &
+  fi
+  case_pid[$rate-$span]=$!
+  pids+=($!)
+  cases+=("$rate-$span")
+  window=$(window_named "Input/Output") || { echo "countertest showed no window:" >&2; cat "$copy/log" >&2; exit 1; }
+  xdotool mousemove --window "$window" 308 96 click 1 # Update on
+  if [ "$span" != 0 ]; then
+    xdotool windowfocus --sync "$window" key ctrl+t
+    window_named "Trend of counter 1" >/dev/null || { echo "the trend did not open" >&2; exit 1; }
+  fi
+}
+
 [ "$trend_seconds" -gt 0 ] || exit 0
-[ -f "$dir/$(basename "$trend_plugin")" ] || { echo "The trend is not measured: $trend_plugin is missing."; exit 0; }
-fresh_display
-printf '[Trend]\r\nSpan=%s\r\n' "$trend_span" >"$dir/countertest.ini"
-pid=$(launch countertest)
-pids+=("$pid")
-window=$(xdotool search --onlyvisible --name '^Input/Output$' | head -1)
-xdotool mousemove --window "$window" 308 96 click 1 # Update on
-xdotool windowfocus --sync "$window" key ctrl+t
-window_named "Trend of counter 1" >/dev/null || { echo "the trend did not open" >&2; exit 1; }
+[ -f "$trend_plugin" ] || { echo "The trend is not measured: $trend_plugin is missing."; exit 0; }
+for rate in $trend_rates; do
+  for span in 0 $trend_spans; do start_case "$rate" "$span"; done
+done
 sleep "$trend_seconds"
-trend_rss=$(awk '/^VmRSS/ {print $2}' "/proc/$pid/status")
-before=$(cpu_ticks "$pid")
-sleep "$idle_seconds"
-after=$(cpu_ticks "$pid")
-trend_cpu=$(awk -v t=$((after - before)) -v hz="$clock_ticks" -v s="$idle_seconds" \
-  'BEGIN {printf "%.2f", 100 * t / hz / s}')
+for c in "${cases[@]}"; do
+  case_rss[$c]=$(awk '/^VmRSS/ {print $2}' "/proc/${case_pid[$c]}/status")
+done
+# Each period, every copy's ticks at its start and its end, read one after the other.
+declare -A ticks
+for round in $(seq "$trend_rounds"); do
+  for c in "${cases[@]}"; do ticks[$c-$round-0]=$(cpu_ticks "${case_pid[$c]}"); done
+  sleep "$trend_idle_seconds"
+  for c in "${cases[@]}"; do ticks[$c-$round-1]=$(cpu_ticks "${case_pid[$c]}"); done
+done
+percent() { awk -v t="$1" -v hz="$clock_ticks" -v s="$trend_idle_seconds" 'BEGIN {printf "%.2f", 100 * t / hz / s}'; }
+# The median of the periods' figures, and their range.
+summary() {
+  local values
+  values=$(tr ' ' '\n' <<<"$*" | sort -g)
+  printf '%s (%s to %s)' "$(median <<<"$values")" "$(head -1 <<<"$values")" "$(tail -1 <<<"$values")"
+}
 echo
-echo "With the trend open over ${trend_span} s (samples at 20 Hz), after ${trend_seconds} s:"
-echo "resident memory ${trend_rss} KiB, CPU ${trend_cpu} % of a core (aim: below 3 %)."
+echo "The trend side by side with the program without it, CPU in % of a core over $trend_rounds periods of"
+echo "${trend_idle_seconds} s after ${trend_seconds} s, median (range); Update on, samples at 20 Hz:"
+echo
+echo "| axis | span | without the trend | with the trend open | the trend's own | resident memory with it | aim |"
+echo "|---|---|---|---|---|---|---|"
+for rate in $trend_rates; do
+  for span in $trend_spans; do
+    without=() with=() own=()
+    for round in $(seq "$trend_rounds"); do
+      a=$((ticks[$rate-0-$round-1] - ticks[$rate-0-$round-0]))
+      b=$((ticks[$rate-$span-$round-1] - ticks[$rate-$span-$round-0]))
+      without+=("$(percent "$a")")
+      with+=("$(percent "$b")")
+      own+=("$(percent $((b - a)))")
+    done
+    axis=$([ "$rate" = sim ] && echo "simulated (250/s)" || echo "$rate/s")
+    echo "| $axis | $span s | $(summary "${without[@]}") % | $(summary "${with[@]}") % | $(summary "${own[@]}") % | ${case_rss[$rate-$span]} KiB | below 1 % |"
+  done
+done

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <utility>
 #include <vector>
 
 // One sample of counter 1, taken through the driver's functions.
@@ -43,6 +44,17 @@ public:
   std::size_t Capacity() const { return FRing.size(); }
   // Index 0 is the oldest sample.
   const TTrendSample& At(std::size_t Index) const;
+
+  // Every sample and every jump ever added has a number of its own, counting from 0, which stays
+  // its own while the ring goes round: the oldest kept is Oldest(), the next to come Added().
+  uint64_t Added() const { return FAdded; }
+  uint64_t Oldest() const { return FAdded - FSize; }
+  const TTrendSample& Numbered(uint64_t Number) const { return At(std::size_t(Number - Oldest())); }
+  uint64_t JumpsAdded() const { return FJumpsAdded; }
+  uint64_t OldestJump() const { return FJumpsAdded - FJumps.size(); }
+  const TTrendJump& Jump(uint64_t Number) const {
+    return FJumps[std::size_t(Number - OldestJump())];
+  }
   // The index of the oldest sample no more than Span seconds older than End; Size() when there
   // is none.
   std::size_t FirstIn(double Span, double End) const;
@@ -53,6 +65,8 @@ public:
   TTrendStats Speed(double Span, double End) const;
   // The jumps both of whose samples lie within the span ending at End, oldest first.
   std::vector<TTrendJump> Jumps(double Span, double End) const;
+  // Their numbers: the first, and the one after the last.
+  std::pair<uint64_t, uint64_t> JumpNumbers(double Span, double End) const;
   // The samples of the span ending at End, alone.
   TTrendBuffer Copy(double Span, double End) const;
 
@@ -62,5 +76,52 @@ private:
   std::vector<TTrendSample> FRing;
   std::size_t FFirst = 0;
   std::size_t FSize = 0;
+  uint64_t FAdded = 0;
   std::deque<TTrendJump> FJumps;
+  uint64_t FJumpsAdded = 0;
+};
+
+// The figures of the span that ends at a buffer's newest sample, kept up to date as samples come
+// and go: each sample is taken in once and let go once, so that a sample costs as much at any
+// span. The smallest and largest values are kept in monotonic queues: a value leaves its queue
+// when a newer one at least as small (as large) comes, since it can never be the smallest again.
+class TTrendSpan {
+public:
+  explicit TTrendSpan(double Seconds) : FSeconds(Seconds) {}
+  double Seconds() const { return FSeconds; }
+
+  // Takes in the samples Buffer gained since the last call (all it holds, at the first) and lets
+  // go those now older than the span or gone from the ring.
+  void Follow(const TTrendBuffer& Buffer);
+
+  // As Buffer.Reading(Seconds(), newest), Buffer.Speed(...) and Buffer.Jumps(...).size() give.
+  TTrendStats Reading() const { return FReading.Stats(FFirst, FEnd); }
+  TTrendStats Speed() const { return FSpeed.Stats(FFirst, FEnd); }
+  std::size_t Jumps() const { return std::size_t(FJumpsEnd - FFirstJump); }
+  // The numbers of the span's first sample and jump, and of those after its last.
+  uint64_t First() const { return FFirst; }
+  uint64_t End() const { return FEnd; }
+  uint64_t FirstJump() const { return FFirstJump; }
+  uint64_t JumpsEnd() const { return FJumpsEnd; }
+
+private:
+  // One value's queues: the smallest of the span at the front of one, the largest of the other.
+  class TExtremes {
+  public:
+    void Add(uint64_t Number, double Value);
+    void DropBefore(uint64_t Number);
+    TTrendStats Stats(uint64_t First, uint64_t End) const;
+
+  private:
+    struct TEntry {
+      uint64_t Number;
+      double Value;
+    };
+    std::deque<TEntry> FMin, FMax;
+    double FCurrent = 0;
+  };
+
+  double FSeconds;
+  uint64_t FFirst = 0, FEnd = 0, FFirstJump = 0, FJumpsEnd = 0;
+  TExtremes FReading, FSpeed;
 };

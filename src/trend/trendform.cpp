@@ -43,6 +43,97 @@ QCPRange Fitted(double Low, double High) {
   return QCPRange(Low - Room, High + Room);
 }
 
+// A legend entry drawn once into a picture of its own, which each replot copies: laid out and
+// drawn afresh, the entries' texts cost a replot more than anything but the lines.
+class TLegendEntry : public QCPPlottableLegendItem {
+public:
+  using QCPPlottableLegendItem::QCPPlottableLegendItem;
+
+protected:
+  QSize minimumOuterSizeHint() const override {
+    if (FSizeHint.isEmpty())
+      FSizeHint = QCPPlottableLegendItem::minimumOuterSizeHint();
+    return FSizeHint;
+  }
+  void draw(QCPPainter* Painter) override {
+    const qreal Ratio = Painter->device()->devicePixelRatioF();
+    if (FPicture.isNull() || FPicture.devicePixelRatio() != Ratio ||
+        FPicture.deviceIndependentSize() != QSizeF(mRect.size())) {
+      FPicture = QPixmap(mRect.size() * Ratio);
+      FPicture.setDevicePixelRatio(Ratio);
+      FPicture.fill(Qt::transparent);
+      QCPPainter Picture(&FPicture);
+      Picture.setAntialiasing(Painter->antialiasing());
+      Picture.translate(-mRect.topLeft());
+      QCPPlottableLegendItem::draw(&Picture);
+    }
+    Painter->drawPixmap(mRect.topLeft(), FPicture);
+  }
+
+private:
+  mutable QSize FSizeHint;
+  QPixmap FPicture;
+};
+
+// The jumps' lines as the graph draws impulses, each column of pixels once, and each run of
+// columns that all have a line as copies of one line: on a fast axis, with a jump at nearly every
+// sample, the lines are as many as the samples and cover most of the plot.
+class TJumpGraph : public QCPGraph {
+public:
+  using QCPGraph::QCPGraph;
+
+protected:
+  void drawImpulsePlot(QCPPainter* Painter, const QVector<QPointF>& Lines) const override {
+    // Logical coordinates to the buffer's pixels, the device pixel ratio's scale included.
+    const QTransform Device = Painter->deviceTransform();
+    // Pixels of a cosmetic pen only: an export at another scale widens the pen.
+    if (Lines.size() < 2 || Painter->antialiasing() || Device.type() > QTransform::TxScale ||
+        !Painter->pen().isCosmetic() || Painter->pen().style() == Qt::NoPen ||
+        Painter->modes().testFlag(QCPPainter::pmVectorized)) {
+      QCPGraph::drawImpulsePlot(Painter, Lines);
+      return;
+    }
+    // Every line runs between the same two heights (the mark axis's 0 and 1): drawn once alone,
+    // at the left of a picture one pixel wide, it gives every line's pixels. A line falls in the
+    // column its device x lies in.
+    const QPointF Ends[2] = {Device.map(Lines[0]), Device.map(Lines[1])};
+    const int Top = int(std::floor(std::min(Ends[0].y(), Ends[1].y()))) - 1;
+    const int Bottom = int(std::ceil(std::max(Ends[0].y(), Ends[1].y()))) + 1;
+    QImage Column(1, Bottom - Top, QImage::Format_ARGB32_Premultiplied);
+    Column.fill(Qt::transparent);
+    {
+      QPainter Line(&Column);
+      QPen Pen = Painter->pen();
+      Pen.setCapStyle(Qt::FlatCap); // as the graph's: no line reaches beyond the zero line
+      Line.setPen(Pen);
+      Line.setRenderHints(Painter->renderHints());
+      Line.setTransform(Device * QTransform::fromTranslate(0, -Top));
+      const double X = Device.inverted().map(QPointF(0.5, 0)).x();
+      Line.drawLine(QPointF(X, Lines[0].y()), QPointF(X, Lines[1].y()));
+    }
+    Painter->save();
+    Painter->setWorldTransform(Device.inverted() * Painter->worldTransform()); // in pixels
+    const auto DrawRun = [&](int From, int To) {
+      Painter->drawImage(QRect(From, Top, To - From, Column.height()), Column);
+    };
+    int RunFrom = 0, RunTo = 0; // columns, the last one excluded
+    for (qsizetype I = 0; I + 1 < Lines.size(); I += 2) {
+      const int X = int(std::floor(Device.map(Lines[I]).x()));
+      if (X >= RunFrom && X < RunTo)
+        continue;
+      if (X != RunTo) {
+        if (RunTo > RunFrom)
+          DrawRun(RunFrom, RunTo);
+        RunFrom = X;
+      }
+      RunTo = X + 1;
+    }
+    if (RunTo > RunFrom)
+      DrawRun(RunFrom, RunTo);
+    Painter->restore();
+  }
+};
+
 } // namespace
 
 TTrendPlot::TTrendPlot(TComponent* AOwner) : TControl(AOwner, new QCustomPlot) {
@@ -70,10 +161,13 @@ TTrendPlot::TTrendPlot(TComponent* AOwner) : TControl(AOwner, new QCustomPlot) {
   QCPAxis* MarkAxis = P->axisRect()->addAxis(QCPAxis::atRight);
   MarkAxis->setVisible(false);
   MarkAxis->setRange(0, 1);
-  QCPGraph* Jumps = P->addGraph(P->xAxis, MarkAxis);
+  auto* Jumps = new TJumpGraph(P->xAxis, MarkAxis);
   Jumps->setName(QStringLiteral("Jump of the raw count"));
   Jumps->setLineStyle(QCPGraph::lsImpulse);
   Jumps->setPen(QPen(JumpColour, 0, Qt::DashLine));
+  P->legend->clearItems();
+  for (int G = 0; G < P->graphCount(); ++G)
+    P->legend->addItem(new TLegendEntry(P->legend, P->graph(G)));
   P->legend->setVisible(true);
   P->axisRect()->insetLayout()->setInsetAlignment(0, Qt::AlignTop | Qt::AlignLeft);
 }
@@ -137,7 +231,7 @@ TFormTrend::TFormTrend(TComponent* AOwner, TTrendHost* Host, TClock Clock, TWall
       FFrozen = FBuffer;
     } else {
       FFrozen.reset();
-      Draw();
+      Draw(true);
     }
   });
   CBAutoscale = L.Add<TCheckBox>("CBAutoscale", PanelTop);
@@ -145,7 +239,7 @@ TFormTrend::TFormTrend(TComponent* AOwner, TTrendHost* Host, TClock Clock, TWall
   CBAutoscale->SetBounds(350, 8, 90, 17);
   CBAutoscale->SetState(cbChecked);
   CBAutoscale->SetTabOrder(5);
-  CBAutoscale->SetOnClick([this](TObject*) { Draw(); });
+  CBAutoscale->SetOnClick([this](TObject*) { Draw(true); });
   ButtonSave = L.Add<TButton>("ButtonSave", PanelTop);
   ButtonSave->SetCaption("&Save as CSV...");
   ButtonSave->SetHint("Write the samples of the span shown to a file");
@@ -213,6 +307,7 @@ TFormTrend::TFormTrend(TComponent* AOwner, TTrendHost* Host, TClock Clock, TWall
   // Until the first sample the span ends at the opening.
   FShownEnd = FOpenedAt;
   FSpan = StoredSpan();
+  FFollowed = TTrendSpan(FSpan);
   for (int I = 0; I < 4; ++I)
     RadioSpan[I]->SetChecked(SpanChoices[I] == FSpan);
   TimerRedraw->SetInterval(RedrawInterval(FSpan));
@@ -226,8 +321,10 @@ void TFormTrend::SetSpan(int Seconds) {
   if (Seconds == FSpan)
     return;
   FSpan = Seconds;
+  FFollowed = TTrendSpan(FSpan);
+  FFollowed.Follow(FBuffer);
   TimerRedraw->SetInterval(RedrawInterval(FSpan));
-  Draw();
+  Draw(true);
   // Kept at once, as the check boxes of the main window are.
   TIniFile(IniFilePath("")).WriteString(SpanSection, SpanKey, std::to_string(Seconds));
 }
@@ -250,79 +347,161 @@ void TFormTrend::Sample() {
   S.AfterGap = FMissed && FBuffer.Size() > 0;
   FMissed = false;
   FBuffer.Add(S);
+  FFollowed.Follow(FBuffer);
 }
 
 // A paused picture changes only when what it shows does (Autoscale, the span), which draws it
 // at once.
 void TFormTrend::Redraw() {
   if (!FFrozen)
-    Draw();
+    Draw(false);
 }
 
-void TFormTrend::Draw() {
+void TFormTrend::FillGraphs(bool Whole) {
+  const TTrendBuffer& B = Shown();
+  QCustomPlot* P = Plot->Plot();
+  uint64_t First = 0, Last = 0, FirstJump = 0, LastJump = 0;
+  if (FFrozen) {
+    First = B.Oldest() + B.FirstIn(FSpan, FShownEnd);
+    Last = B.Oldest() + B.EndAt(FShownEnd);
+    std::tie(FirstJump, LastJump) = B.JumpNumbers(FSpan, FShownEnd);
+  } else {
+    First = FFollowed.First();
+    Last = FFollowed.End();
+    FirstJump = FFollowed.FirstJump();
+    LastJump = FFollowed.JumpsEnd();
+  }
+  // Where the card was gone the lines break: a point without a value between the samples of the
+  // span either side.
+  const auto Append = [&](uint64_t From) {
+    QVector<QCPGraphData> Readings, Speeds;
+    Readings.reserve(qsizetype(Last - From + 1));
+    Speeds.reserve(Readings.capacity());
+    for (uint64_t N = From; N < Last; ++N) {
+      const TTrendSample& S = B.Numbered(N);
+      if (S.AfterGap && N > First) {
+        const double Key = (B.Numbered(N - 1).Time + S.Time) / 2 - FOpenedAt;
+        Readings.push_back({Key, qQNaN()});
+        Speeds.push_back({Key, qQNaN()});
+      }
+      Readings.push_back({S.Time - FOpenedAt, S.Reading});
+      Speeds.push_back({S.Time - FOpenedAt, S.Speed});
+    }
+    P->graph(0)->data()->add(Readings, true);
+    P->graph(1)->data()->add(Speeds, true);
+  };
+  const auto AppendJumps = [&](uint64_t From) {
+    QVector<QCPGraphData> Marks;
+    Marks.reserve(qsizetype(LastJump - From));
+    for (uint64_t N = From; N < LastJump; ++N)
+      Marks.push_back({B.Jump(N).Time - FOpenedAt, 1.0});
+    Plot->JumpGraph()->data()->add(Marks, true);
+  };
+  if (Whole || FFrozen || !FGraphsFollow) {
+    for (int G = 0; G < 3; ++G)
+      P->graph(G)->data()->clear();
+    Append(First);
+    AppendJumps(FirstJump);
+  } else {
+    Append(std::max(FGraphedTo, First));
+    AppendJumps(std::max(FJumpsGraphedTo, FirstJump));
+    if (First < Last) {
+      P->graph(0)->data()->removeBefore(B.Numbered(First).Time - FOpenedAt);
+      P->graph(1)->data()->removeBefore(B.Numbered(First).Time - FOpenedAt);
+    }
+    if (FirstJump < LastJump)
+      Plot->JumpGraph()->data()->removeBefore(B.Jump(FirstJump).Time - FOpenedAt);
+    else
+      Plot->JumpGraph()->data()->clear();
+  }
+  FGraphsFollow = !FFrozen;
+  FGraphedTo = Last;
+  FJumpsGraphedTo = LastJump;
+}
+
+void TFormTrend::Draw(bool Whole) {
   const TTrendBuffer& B = Shown();
   if (!FFrozen && B.Size() > 0)
     FShownEnd = B.At(B.Size() - 1).Time;
   QCustomPlot* P = Plot->Plot();
-  const std::size_t First = B.FirstIn(FSpan, FShownEnd), Last = B.EndAt(FShownEnd);
-  QVector<double> Keys, Readings, Speeds;
-  Keys.reserve(qsizetype(Last - First));
-  Readings.reserve(Keys.capacity());
-  Speeds.reserve(Keys.capacity());
-  for (std::size_t I = First; I < Last; ++I) {
-    const TTrendSample& S = B.At(I);
-    // Where the card was gone the lines break: a point without a value between.
-    if (S.AfterGap && I > First) {
-      Keys.push_back((B.At(I - 1).Time + S.Time) / 2 - FOpenedAt);
-      Readings.push_back(qQNaN());
-      Speeds.push_back(qQNaN());
-    }
-    Keys.push_back(S.Time - FOpenedAt);
-    Readings.push_back(S.Reading);
-    Speeds.push_back(S.Speed);
-  }
-  P->graph(0)->setData(Keys, Readings, true);
-  P->graph(1)->setData(Keys, Speeds, true);
+  FillGraphs(Whole);
   const double End = FShownEnd - FOpenedAt;
-  P->xAxis->setRange(End - FSpan, End);
-  const TTrendStats Stats[2] = {B.Reading(FSpan, FShownEnd), B.Speed(FSpan, FShownEnd)};
-  if (CBAutoscale->Checked()) {
-    const TTrendStats &R = Stats[0], &V = Stats[1];
-    P->yAxis->setRange(R.Empty ? QCPRange(-1, 1) : Fitted(R.Minimum, R.Maximum));
-    P->yAxis2->setRange(V.Empty ? QCPRange(-1, 1) : Fitted(V.Minimum, V.Maximum));
+  const TTrendStats Stats[2] = {FFrozen ? B.Reading(FSpan, FShownEnd) : FFollowed.Reading(),
+                                FFrozen ? B.Speed(FSpan, FShownEnd) : FFollowed.Speed()};
+  const auto [FirstJump, JumpsEnd] =
+      FFrozen ? B.JumpNumbers(FSpan, FShownEnd)
+              : std::pair<uint64_t, uint64_t>(FFollowed.FirstJump(), FFollowed.JumpsEnd());
+  ShowFigures(Stats, std::size_t(JumpsEnd - FirstJump));
+
+  // The plot is drawn again where the time axis would move by a pixel or more, either value
+  // axis's range by a pixel or more, or a jump's mark comes or goes.
+  QCPAxis* const Values[2] = {P->yAxis, P->yAxis2};
+  QCPRange Ranges[2] = {Values[0]->range(), Values[1]->range()};
+  if (CBAutoscale->Checked())
+    for (int R = 0; R < 2; ++R)
+      Ranges[R] = Stats[R].Empty ? QCPRange(-1, 1) : Fitted(Stats[R].Minimum, Stats[R].Maximum);
+  const double Width = P->axisRect()->width(), Height = P->axisRect()->height();
+  bool Moved = Whole || FFrozen || Width != FDrawn.Width || FirstJump != FDrawn.FirstJump ||
+               JumpsEnd != FDrawn.JumpsEnd || std::fabs(End - FDrawn.End) * Width / FSpan >= 1;
+  for (int R = 0; R < 2 && !Moved; ++R) {
+    const double Size = FDrawn.Ranges[R][1] - FDrawn.Ranges[R][0];
+    Moved = !(std::max(std::fabs(Ranges[R].lower - FDrawn.Ranges[R][0]),
+                       std::fabs(Ranges[R].upper - FDrawn.Ranges[R][1])) *
+                  Height <
+              Size);
   }
-  const std::vector<TTrendJump> Jumps = B.Jumps(FSpan, FShownEnd);
-  MarkJumps(Jumps);
-  ShowFigures(Stats, Jumps.size());
+  if (!Moved)
+    return;
+  P->xAxis->setRange(End - FSpan, End);
+  for (int R = 0; R < 2; ++R) {
+    Values[R]->setRange(Ranges[R]);
+    FDrawn.Ranges[R][0] = Ranges[R].lower;
+    FDrawn.Ranges[R][1] = Ranges[R].upper;
+  }
+  FDrawn.End = End;
+  FDrawn.Width = Width;
+  FDrawn.FirstJump = FirstJump;
+  FDrawn.JumpsEnd = JumpsEnd;
+  MarkJumps(FirstJump, JumpsEnd);
   P->replot(QCustomPlot::rpQueuedReplot);
 }
 
 // Every jump gets its line; its size is written whole beside it, right of it or, at the plot's
 // right edge, left of it, where it does not cover the one written before, on one of a few labels
-// that are used again at each redraw.
-void TFormTrend::MarkJumps(const std::vector<TTrendJump>& Jumps) {
+// that are used again at each redraw. The jumps whose lines lie under a size written already are
+// passed over at once, however many there are.
+void TFormTrend::MarkJumps(uint64_t First, uint64_t Last) {
+  const TTrendBuffer& B = Shown();
   QCustomPlot* P = Plot->Plot();
-  QVector<double> Keys, Ones;
-  Keys.reserve(qsizetype(Jumps.size()));
-  for (const TTrendJump& Jump : Jumps)
-    Keys.push_back(Jump.Time - FOpenedAt);
-  Ones.fill(1.0, Keys.size());
-  Plot->JumpGraph()->setData(Keys, Ones, true);
-
   const QCPRange Shown = P->xAxis->range();
   const double Right = P->xAxis->coordToPixel(Shown.upper);
   constexpr int Gap = 2;
   std::size_t Used = 0;
   double Free = -1e300;
-  for (const TTrendJump& Jump : Jumps) {
+  const auto Pixel = [&](uint64_t N) { return P->xAxis->coordToPixel(B.Jump(N).Time - FOpenedAt); };
+  for (uint64_t N = First; N < Last; ++N) {
+    // The next jump at or right of Free.
+    uint64_t Count = Last - N;
+    while (Count > 0) {
+      const uint64_t Half = Count / 2;
+      if (Pixel(N + Half) < Free) {
+        N += Half + 1;
+        Count -= Half + 1;
+      } else {
+        Count = Half;
+      }
+    }
+    if (N == Last)
+      break;
+    const TTrendJump& Jump = B.Jump(N);
     const double X = Jump.Time - FOpenedAt;
-    const double Pixel = P->xAxis->coordToPixel(X);
-    if (Pixel < Free || !Shown.contains(X))
+    const double At = P->xAxis->coordToPixel(X);
+    if (!Shown.contains(X))
       continue;
     const QString Size = QString::asprintf("%+lld", static_cast<long long>(Jump.Size));
     const int Width = QFontMetrics(P->font()).horizontalAdvance(Size) + Gap;
-    const bool OnTheRight = Pixel + Width <= Right;
-    if (!OnTheRight && Pixel - Width < Free)
+    const bool OnTheRight = At + Width <= Right;
+    if (!OnTheRight && At - Width < Free)
       continue;
     if (Used == FJumpLabels.size()) {
       auto* T = new QCPItemText(P);
@@ -339,7 +518,7 @@ void TFormTrend::MarkJumps(const std::vector<TTrendJump>& Jumps) {
     T->setPadding(OnTheRight ? QMargins(Gap, 0, 0, Gap) : QMargins(0, 0, Gap, Gap));
     T->setText(Size);
     T->setVisible(true);
-    Free = OnTheRight ? Pixel + Width + 4 : Pixel + 4;
+    Free = OnTheRight ? At + Width + 4 : At + 4;
   }
   for (std::size_t I = Used; I < FJumpLabels.size(); ++I)
     FJumpLabels[I]->setVisible(false);

@@ -93,13 +93,18 @@ public:
   TSaveDialog* SaveDialog;
 
 private:
-  // Draws the picture now, paused or not.
-  void Draw();
+  // Brings the picture up to date, paused or not; the plot is drawn again where Whole, or where
+  // something it shows would move by a pixel or more.
+  void Draw(bool Whole);
+  // The graphs hold the samples of the span: those that came since the last draw appended,
+  // those that left it dropped; Whole, all set anew from the samples shown.
+  void FillGraphs(bool Whole);
   void ButtonSaveClick();
   static void Write(const std::string& Path, const TPicture& P);
   // The reading's and the speed's figures of the span, and its count of jumps.
   void ShowFigures(const TTrendStats (&Stats)[2], std::size_t Jumps);
-  void MarkJumps(const std::vector<TTrendJump>& Jumps);
+  // The sizes of the jumps numbered First to before Last of the buffer shown.
+  void MarkJumps(uint64_t First, uint64_t Last);
 
   // The samples the picture is drawn from: those sampled, or while paused the copy taken then,
   // which sampling round the ring cannot take from.
@@ -119,4 +124,16 @@ private:
   bool FMissed = false;
   // The labels that write the jumps' sizes, as many as have yet been needed at once.
   std::vector<QCPItemText*> FJumpLabels;
+  // The figures of the span ending at the newest sample, kept as samples come and go.
+  TTrendSpan FFollowed{double(FSpan)};
+  // The graphs hold the sampled samples (not a paused copy) up to these numbers, kept up to date
+  // sample by sample.
+  bool FGraphsFollow = false;
+  uint64_t FGraphedTo = 0, FJumpsGraphedTo = 0;
+  // What the plot showed when it was last drawn.
+  struct TDrawn {
+    double End = 0, Width = 0;
+    double Ranges[2][2] = {}; // the reading's and the speed's axis, lower and upper
+    uint64_t FirstJump = 0, JumpsEnd = 0;
+  } FDrawn;
 };

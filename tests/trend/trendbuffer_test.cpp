@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cmath>
+#include <functional>
 
 namespace {
 
@@ -125,6 +127,99 @@ TEST(TrendBuffer, NoJumpIsCountedAcrossAGap) {
   ASSERT_EQ(J.size(), 1u);
   EXPECT_EQ(J[0].Time, 5.05);
   EXPECT_EQ(J[0].Size, -5000);
+}
+
+// The figures kept up to date as samples come and go are, after every sample, those computed
+// afresh over the span ending at the newest one: as samples leave the span, leave the ring
+// before they leave the span, come after a gap longer than the span, or come several at a time.
+TEST(TrendSpan, FiguresKeptAsSamplesComeAndGoAreThoseOfTheSpanAfresh) {
+  const struct {
+    const char* Name;
+    std::size_t Capacity;
+    double Span;
+    int Samples;
+    std::size_t FollowEvery; // samples added between two updates of the span
+    std::function<TTrendSample(int)> Sample;
+  } Cases[] = {
+      {"a wave, the span shorter than the ring", 100, 1, 300, 1,
+       [](int I) {
+         return At(I * 0.05, std::round(10 * std::sin(I / 7.0)), I % 9 == 0 ? 500 * I : 0,
+                   -std::round(5 * std::cos(I / 3.0)));
+       }},
+      {"a wave, several samples a time", 100, 1, 300, 7,
+       [](int I) {
+         return At(I * 0.05, std::round(10 * std::sin(I / 7.0)), I % 9 == 0 ? 500 * I : 0, I % 5);
+       }},
+      {"plateaus: equal values in and out of the span", 50, 0.5, 200, 1,
+       [](int I) { return At(I * 0.05, (I / 10) % 3, (I / 4) % 2 * 1000, -((I / 6) % 4)); }},
+      {"the ring shorter than the span", 5, 10, 60, 1,
+       [](int I) { return At(I * 0.05, (I * 37) % 11, (I % 3) * 150, (I * 13) % 7); }},
+      {"the ring shorter than the span, several samples a time", 5, 10, 60, 4,
+       [](int I) { return At(I * 0.05, (I * 37) % 11, (I % 3) * 150, (I * 13) % 7); }},
+      {"a span of no time: the newest sample alone", 20, 0, 50, 1,
+       [](int I) { return At(I * 0.05, I % 4, I % 2 * 200); }},
+      {"gaps longer than the span: jumps across a gap count not", 100, 2, 200, 1,
+       [](int I) {
+         TTrendSample S = At(I * 0.05 + (I / 40) * 3.0, (I * 7) % 13,
+                             (I % 40 == 0 ? 9000 : 0) + I % 2 * 300, I % 6);
+         S.AfterGap = I > 0 && I % 40 == 0;
+         return S;
+       }},
+      {"gaps shorter than the span", 100, 5, 200, 3,
+       [](int I) {
+         TTrendSample S =
+             At(I * 0.05 + (I / 30) * 1.0, (I * 7) % 13, I % 30 == 0 ? 5000 : 0, -I % 6);
+         S.AfterGap = I > 0 && I % 30 == 0;
+         return S;
+       }},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TTrendBuffer B(C.Capacity);
+    TTrendSpan Span(C.Span);
+    for (int I = 0; I < C.Samples; ++I) {
+      B.Add(C.Sample(I));
+      if ((I + 1) % C.FollowEvery != 0)
+        continue;
+      SCOPED_TRACE(testing::Message() << "after sample " << I);
+      Span.Follow(B);
+      const double End = B.At(B.Size() - 1).Time;
+      EXPECT_EQ(Span.First(), B.Oldest() + B.FirstIn(C.Span, End));
+      EXPECT_EQ(Span.End(), B.Added());
+      const std::pair<TTrendStats, TTrendStats> Figures[] = {
+          {Span.Reading(), B.Reading(C.Span, End)}, {Span.Speed(), B.Speed(C.Span, End)}};
+      for (const auto& [Kept, Afresh] : Figures) {
+        EXPECT_EQ(Kept.Empty, Afresh.Empty);
+        EXPECT_EQ(Kept.Current, Afresh.Current);
+        EXPECT_EQ(Kept.Minimum, Afresh.Minimum);
+        EXPECT_EQ(Kept.Maximum, Afresh.Maximum);
+      }
+      const std::vector<TTrendJump> Jumps = B.Jumps(C.Span, End);
+      ASSERT_EQ(Span.Jumps(), Jumps.size());
+      for (std::size_t J = 0; J < Jumps.size(); ++J)
+        EXPECT_EQ(B.Jump(Span.FirstJump() + J).Time, Jumps[J].Time);
+    }
+  }
+}
+
+// Before any sample the span is empty; it takes in what the buffer already holds at its first
+// update, as a span chosen anew does.
+TEST(TrendSpan, ASpanChosenAnewTakesInWhatTheBufferHolds) {
+  TTrendBuffer B(10);
+  TTrendSpan Span(1);
+  Span.Follow(B);
+  EXPECT_TRUE(Span.Reading().Empty);
+  EXPECT_EQ(Span.Jumps(), 0u);
+  for (int I = 0; I < 25; ++I)
+    B.Add(At(I * 0.25, I % 5, I % 2 * 1000));
+  TTrendSpan Later(1);
+  Later.Follow(B);
+  const TTrendStats R = Later.Reading();
+  EXPECT_FALSE(R.Empty);
+  EXPECT_EQ(R.Current, 4.0); // sample 24
+  EXPECT_EQ(R.Minimum, 0.0); // samples 20 to 24
+  EXPECT_EQ(R.Maximum, 4.0);
+  EXPECT_EQ(Later.Jumps(), 4u);
 }
 
 } // namespace

@@ -229,6 +229,40 @@ TEST_F(TrendWindowTest, EveryJumpHasItsLineAndSizesAreWrittenWhereTheyFit) {
   TComponent::Free(F);
 }
 
+// The jumps' lines look as the plotting library's own impulses do, whether they stand apart, share
+// a column of pixels or fill runs of columns; also in a picture at twice the size, whose pen is
+// wider.
+TEST_F(TrendWindowTest, TheJumpsLinesLookAsThePlottingLibraryDrawsThem) {
+  TFormTrend* F = Open();
+  F->SetSpan(300);
+  // At 300 s a pixel is about ten samples: a jump at every sample, then every 37th, then every
+  // third.
+  for (int I = 0; I <= 6000; ++I) {
+    const int Every = I < 1500 ? 1 : I < 3000 ? 37 : 3;
+    SampleAt(F, 1000 + I * 0.05, I % 50, 0, (I / Every) % 2 * 200);
+  }
+  F->Redraw();
+  QCustomPlot* P = F->Plot->Plot();
+  QCPGraph* Ours = F->Plot->JumpGraph();
+  ASSERT_GT(Ours->dataCount(), 2000);
+  auto* Library = new QCPGraph(P->xAxis, Ours->valueAxis());
+  Library->removeFromLegend();
+  Library->setLineStyle(QCPGraph::lsImpulse);
+  Library->setPen(Ours->pen());
+  Library->setData(Ours->data());
+  for (double Scale : {1.0, 2.0}) {
+    SCOPED_TRACE(Scale);
+    Library->setVisible(false);
+    const QImage Drawn = P->toPixmap(720, 330, Scale).toImage();
+    Library->setVisible(true);
+    Ours->setVisible(false);
+    const QImage Expected = P->toPixmap(720, 330, Scale).toImage();
+    Ours->setVisible(true);
+    EXPECT_TRUE(Drawn == Expected);
+  }
+  TComponent::Free(F);
+}
+
 // A card that goes while the trend is open (a counter device unplugged) is no still encoder: the
 // trend says so and takes no samples until it is back; its lines break there, no jump is counted
 // across the gap and the export has no rows for it.
