@@ -100,7 +100,7 @@ private:
   QDBusMessage Offer(const QKeyEvent& K) const;
   void Send(const QKeyEvent& K, uint64_t Id);
   void Answered(uint64_t Id, bool Consumed);
-  void Failed(uint64_t Id);
+  void Failed(uint64_t Id, const QString& Error);
   void Gone();
   void TimedOut();
   void Blocked(const QWindow* W);
@@ -280,7 +280,7 @@ void TOffer::Send(const QKeyEvent& K, uint64_t Id) {
         if (Reply.type() == QDBusMessage::ReplyMessage)
           Answered(Id, !Reply.arguments().isEmpty() && Reply.arguments().at(0).toBool());
         else
-          Failed(Id);
+          Failed(Id, Reply.errorName());
       });
 }
 
@@ -295,14 +295,26 @@ void TOffer::Answered(uint64_t Id, bool Consumed) {
   Deliver();
 }
 
-// An error before the key's wait was over: no registry to hear it (none on the bus, or one that
-// left it without answering).
-void TOffer::Failed(uint64_t Id) {
-  bool Pending = false;
+// An error instead of an answer. Only a bus that has no registry to take the call says the
+// registry has gone (its name leaving the bus is watched as well); the call's own time-out, which
+// a busy main thread may handle before the key's wait, is that key's wait over, and any other
+// error is an answer that takes no key: the offers go on.
+void TOffer::Failed(uint64_t Id, const QString& Error) {
+  THeld* Key = nullptr;
   for (const auto& Held : FHeld)
-    Pending |= Held->Id == Id && Held->State == TState::Waiting;
-  if (Pending)
+    if (Held->Id == Id && Held->State == TState::Waiting)
+      Key = Held.get();
+  if (!Key)
+    return;
+  if (Error == QLatin1String("org.freedesktop.DBus.Error.ServiceUnknown") ||
+      Error == QLatin1String("org.freedesktop.DBus.Error.NameHasNoOwner")) {
     Gone();
+  } else if (Error == QLatin1String("org.freedesktop.DBus.Error.NoReply")) {
+    Key->Deadline = std::min(Key->Deadline, FClock.elapsed());
+    TimedOut();
+  } else {
+    Answered(Id, false);
+  }
 }
 
 void TOffer::Gone() {

@@ -19,6 +19,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <functional>
 #include <gtest/gtest.h>
@@ -30,13 +31,15 @@ namespace {
 
 // The registry's key notification, as a screen reader behind it answers it: Takes decides
 // whether it takes a key (by its text), Delay how long it thinks first (DelayFor, where set, for
-// each key by its text); a delay below 0 answers never. Every key offered is recorded, "+t" for a
-// press of t, "-t" for its release.
+// each key by its text); a delay below 0 answers never; ErrorFor, where set and not empty, names
+// the error it answers a key with instead. Every key offered is recorded, "+t" for a press of t,
+// "-t" for its release.
 class TFakeRegistry : public QDBusVirtualObject {
 public:
   std::function<bool(const QString& Text)> Takes = [](const QString&) { return false; };
   int Delay = 0;
   std::function<int(const QString& Text)> DelayFor;
+  std::function<QString(const QString& Text)> ErrorFor;
   std::vector<std::string> Offered;
 
   QString introspect(const QString&) const override { return QString(); }
@@ -55,7 +58,10 @@ public:
     const int Delay = DelayFor ? DelayFor(Text) : this->Delay;
     if (Delay < 0)
       return true;
-    const QDBusMessage Reply = M.createReply(QVariant(Type == 0 && Takes(Text)));
+    const QString Error = ErrorFor ? ErrorFor(Text) : QString();
+    const QDBusMessage Reply = Error.isEmpty()
+                                   ? M.createReply(QVariant(Type == 0 && Takes(Text)))
+                                   : M.createErrorReply(Error, QStringLiteral("refused"));
     QTimer::singleShot(Delay, [C, Reply] { QDBusConnection(C).send(Reply); });
     return true;
   }
@@ -263,6 +269,53 @@ TEST_F(KeyOfferTest, ARegistryGoneFromTheBusIsSaidOnceAndKeysGoOnAtOnce) {
   ASSERT_TRUE(Until([&] { return Fake.Offered.back() == "-7"; }));
   ASSERT_TRUE(Until([&] { return Typed.substr(Typed.size() - 2) == "77"; })) << Typed;
   EXPECT_EQ(Typed.find('6'), std::string::npos) << Typed;
+}
+
+// A registry that answers a key with an error is still there: that key goes to the program,
+// and the keys after it are offered, the screen reader's taken; nothing is said of a registry
+// gone.
+TEST_F(KeyOfferTest, AnErrorForOneKeyEndsNoOffers) {
+  for (const char* Error :
+       {"org.freedesktop.DBus.Error.Failed", "org.freedesktop.DBus.Error.UnknownMethod"}) {
+    SCOPED_TRACE(Error);
+    Typed.clear();
+    Fake.Offered.clear();
+    Fake.ErrorFor = [Error](const QString& Text) {
+      return Text == "1" ? QString::fromLatin1(Error) : QString();
+    };
+    Fake.Takes = [](const QString& Text) { return Text == "x"; };
+    testing::internal::CaptureStderr();
+    Type("1");
+    ASSERT_TRUE(Until([&] { return Typed == "1"; }));
+    Type("2x3");
+    ASSERT_TRUE(Until([&] { return Typed == "123"; })) << Typed;
+    QTest::qWait(100);
+    const std::string Err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(Typed, "123");
+    EXPECT_EQ(Fake.Offered,
+              (std::vector<std::string>{"+1", "-1", "+2", "-2", "+x", "-x", "+3", "-3"}));
+    EXPECT_EQ(Err.find("gone"), std::string::npos) << Err;
+  }
+}
+
+// The call's own time-out, handled before the key's wait by a main thread kept busy, is that key
+// left unanswered: the keys after it are still offered, and the registry is not said gone.
+TEST_F(KeyOfferTest, ATimeOutOfTheCallIsNoRegistryGone) {
+  Type("0");
+  ASSERT_TRUE(Until([&] { return Typed == "0"; }));
+  Fake.DelayFor = [](const QString& Text) { return Text == "1" ? -1 : 0; };
+  Fake.Takes = [](const QString& Text) { return Text == "x"; };
+  testing::internal::CaptureStderr();
+  Type("1");
+  // Busy past the key's wait and the call's time-out (600 + 300 ms here) at once.
+  QThread::msleep(1500);
+  ASSERT_TRUE(Until([&] { return Typed == "01"; })) << Typed;
+  const std::size_t Before = Fake.Offered.size();
+  Type("x2");
+  ASSERT_TRUE(Until([&] { return Typed == "012"; })) << Typed;
+  const std::string Err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(Fake.Offered.size(), Before + 4);
+  EXPECT_EQ(Err.find("gone"), std::string::npos) << Err;
 }
 
 // Where the bus has no registry, every key goes to the program at once.
