@@ -163,52 +163,86 @@ SysfsCounter::Identity SysfsCounter::IdentityOf(const std::string& Folder) const
   return Id;
 }
 
+// Devices of the card's parent and name other than the card's own folder, the card's folder
+// last: a device that comes back under another number is found there; another device at the
+// card's number, one of its parent by another name, or more than one that could be the card (or
+// one that was there beside the card all along) is never taken, and said once the search found
+// nothing else.
 std::optional<std::string> SysfsCounter::Find(std::chrono::nanoseconds Time) {
-  bool Other = false, OtherName = false;
+  std::string OtherLine, OtherNameLine;
   const auto Is = [&](const std::string& Folder) {
     const Identity Id = IdentityOf(Folder);
     if (Id.Parent.empty())
       return false;
     if (Id.Parent != FIdentity.Parent) {
       // Another device took the number; any other device elsewhere is none of the card's.
-      if (Folder == FFolder) {
-        Other = true;
-        FOther.Came(FSay, Time, [&] {
-          return Folder + " is another device now, of " + Id.Parent + ", not of " +
-                 FIdentity.Parent +
-                 ": not taken as the card, which stays gone; the program started again "
-                 "chooses afresh";
-        });
-      }
+      if (Folder == FFolder)
+        OtherLine =
+            Folder + " is another device now, of " + Id.Parent + ", not of " + FIdentity.Parent;
       return false;
     }
     if (Id.Name != FIdentity.Name) {
-      OtherName = true;
-      FOtherName.Came(FSay, Time, [&] {
-        return Folder + " belongs to the card's device " + Id.Parent + " but is named " +
-               Quoted(Id.Name) + ", not " + Quoted(FIdentity.Name) +
-               ": not taken as the card, which stays gone; the program started again chooses "
-               "afresh";
-      });
+      OtherNameLine = Folder + " belongs to the card's device " + Id.Parent + " but is named " +
+                      Quoted(Id.Name) + ", not " + Quoted(FIdentity.Name);
       return false;
     }
     return true;
   };
   std::optional<std::string> Found;
+  std::vector<std::string> Others;
   if (Is(FFolder)) {
     Found = FFolder;
   } else {
     for (const std::string& Name : CounterDevicesIn(FDevices))
-      if (const std::string Folder = FDevices + "/" + Name; Folder != FFolder && Is(Folder)) {
-        Found = Folder;
-        break;
-      }
+      if (const std::string Folder = FDevices + "/" + Name; Folder != FFolder && Is(Folder))
+        Others.push_back(Folder);
+    // A twin of the card's (the same parent and name) that was there beside it cannot be told
+    // from it; nor can two that come at once.
+    bool Twin = Others.size() > 1;
+    for (const std::string& Folder : Others)
+      Twin |= std::find(FTwins.begin(), FTwins.end(), Folder) != FTwins.end();
+    if (Twin)
+      FAmbiguous.Came(FSay, Time, [&] {
+        return std::to_string(Others.size()) + " counter device" +
+               (Others.size() == 1 ? " is" : "s are") + " of " + FIdentity.Parent + " and named " +
+               Quoted(FIdentity.Name) + " like the card (" + Others.front() +
+               (Others.size() > 1 ? ", ..." : "") +
+               "), and the card could be none of them: none is taken, and the card stays gone; "
+               "the program started again chooses afresh";
+      });
+    else if (Others.size() == 1)
+      Found = Others.front();
   }
-  if (!Other)
+  if (Found) {
+    FAmbiguous.Went(FSay, Time);
+    OtherLine.clear();
+    OtherNameLine.clear();
+  }
+  const char* const NotTaken =
+      ": not taken as the card, which stays gone; the program started again chooses afresh";
+  if (OtherLine.empty())
     FOther.Went(FSay, Time);
-  if (!OtherName)
+  else
+    FOther.Came(FSay, Time, [&] { return OtherLine + NotTaken; });
+  if (OtherNameLine.empty())
     FOtherName.Went(FSay, Time);
+  else
+    FOtherName.Came(FSay, Time, [&] { return OtherNameLine + NotTaken; });
   return Found;
+}
+
+// The other devices of the card's parent and name, beside it now.
+std::vector<std::string> SysfsCounter::TwinsOf(const std::string& Folder) const {
+  std::vector<std::string> Twins;
+  for (const std::string& Name : CounterDevicesIn(FDevices)) {
+    const std::string Other = FDevices + "/" + Name;
+    if (Other == Folder)
+      continue;
+    const Identity Id = IdentityOf(Other);
+    if (Id.Parent == FIdentity.Parent && Id.Name == FIdentity.Name)
+      Twins.push_back(Other);
+  }
+  return Twins;
 }
 
 bool SysfsCounter::OpenCount(Count& C, bool Required, std::string& Why) {
@@ -256,6 +290,7 @@ void SysfsCounter::OpenEnable(Count& C) {
 
 bool SysfsCounter::Open(std::string& Why) {
   FIdentity = IdentityOf(FFolder);
+  FTwins = TwinsOf(FFolder);
   return OpenHere(Why);
 }
 

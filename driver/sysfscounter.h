@@ -9,6 +9,7 @@
 #include <chrono>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "backend.h"
 #include "cardchoice.h"
@@ -115,6 +116,7 @@ private:
   // Where the device is now: its folder, or another under the same parent with the same name,
   // or nothing.
   std::optional<std::string> Find(std::chrono::nanoseconds Time);
+  std::vector<std::string> TwinsOf(const std::string& Folder) const;
   void MoveTo(const std::string& Folder);
   // Opens the files of the device in FFolder.
   bool OpenHere(std::string& Why);
@@ -153,6 +155,10 @@ private:
   // Another device at the card's folder, or one of its device with another name: not taken.
   Notice FOther;
   Notice FOtherName;
+  // Devices of the card's parent and name that were beside it when it was opened: none of them
+  // is ever taken for it, nor one of several that could be it.
+  std::vector<std::string> FTwins;
+  Notice FAmbiguous;
 };
 
 } // namespace zelkdrv

@@ -166,4 +166,74 @@ TEST_F(ReplugTest, AnotherDeviceIsNeverTakenInItsPlace) {
   }
 }
 
+// A twin of the card's (the same parent, the same name) cannot be told from it: one that was
+// beside the card all along, or two that come at once, are not taken, and that is said once.
+TEST_F(ReplugTest, ATwinOfTheCardIsNeverTakenForIt) {
+  const struct {
+    const char* What;
+    bool Beside; // counter1 there from the start
+    int Come;    // twins that come once the card went
+  } Cases[] = {{"a twin beside it all along", true, 0}, {"two that come at once", false, 2}};
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.What);
+    for (const char* Name : {"counter2", "counter1", "counter0"})
+      RemoveDevice(Name, true);
+    AddDevice("counter0", 1, "interrupt-counter", Parent);
+    if (C.Beside) {
+      AddDevice("counter1", 1, "interrupt-counter", Parent);
+      Attr("counter1", "count0/count", "777");
+    }
+    Vars["ZELKDRV_DEVICE"] = "counter0";
+    Err.str("");
+    At(0.0);
+    Driver D(Env());
+    Start(D);
+    RemoveDevice("counter0", true);
+    for (int I = 1; I <= C.Come; ++I) {
+      AddDevice("counter" + std::to_string(I), 1, "interrupt-counter", Parent);
+      Attr("counter" + std::to_string(I), "count0/count", "777");
+    }
+    for (int Tick = 1; Tick <= 100; ++Tick) {
+      At(Tick * 0.05);
+      D.Tick();
+      ASSERT_EQ(D.IsCardOK(), 0) << Tick << Err.str();
+    }
+    EXPECT_EQ(D.ReadCounterPhysValue(1), 0);
+    EXPECT_EQ(Said("like the card"), 1) << Err.str();
+    EXPECT_EQ(Said("is back"), 0) << Err.str();
+  }
+}
+
+// Two devices that swap their numbers: the card is found at its new one, and nothing says that
+// it stays gone; an hour later another device at its number is said again.
+TEST_F(ReplugTest, ASwapOfNumbersIsSaidAsItIsAndAgainAnHourLater) {
+  AddDevice("counter1", 1, "other-counter", "PRP0001:01");
+  Vars["ZELKDRV_DEVICE"] = "counter0";
+  At(0.0);
+  Driver D(Env());
+  Start(D);
+  RemoveDevice("counter0", true);
+  RemoveDevice("counter1", true);
+  AddDevice("counter0", 1, "other-counter", "PRP0001:01");
+  AddDevice("counter1", 1, "interrupt-counter", Parent);
+  At(0.05);
+  D.Tick();
+  At(0.1);
+  D.Tick();
+  ASSERT_NE(D.IsCardOK(), 0) << Err.str();
+  EXPECT_EQ(Said("the card is back as " + Link("counter1")), 1) << Err.str();
+  EXPECT_EQ(Said("which stays gone"), 0) << Err.str();
+
+  // An hour later the card goes again and a third device takes its number.
+  RemoveDevice("counter1", true);
+  AddDevice("counter1", 1, "third-counter", "PRP0001:02");
+  Err.str("");
+  for (int Tick = 0; Tick < 20 * 60; ++Tick) {
+    At(3600.0 + Tick * 0.05);
+    D.Tick();
+  }
+  EXPECT_EQ(D.IsCardOK(), 0);
+  EXPECT_EQ(Said(Link("counter1") + " is another device now"), 1) << Err.str();
+}
+
 } // namespace
